@@ -1,0 +1,83 @@
+#pragma once
+// One database connection of the service, owned by the thread that opened it (the
+// engine thread), with the transaction state the writers' convention needs: Qt cannot
+// be asked whether a transaction is open, so the connection keeps that itself.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+namespace dravo {
+
+using ParametroSql = std::pair<QString, QVariant>;
+
+class Conexao {
+public:
+    // nome: unique connection name within the process; driver: "QIBASE", "QMYSQL", …
+    Conexao(const QString& nome, const QString& driver);
+    ~Conexao();
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    const QString& nome() const { return m_nome; }
+    QString driver() const { return m_db.driverName(); }
+    bool driverDisponivel() const { return m_db.isValid(); }
+    QSqlDatabase& db() { return m_db; }
+
+    // Replaces the database object with one of another driver (same name).
+    void trocarDriver(const QString& driver);
+
+    // Opens with the parameters already set on db(); answers whether it is open now and
+    // leaves the driver's text in *erro otherwise.
+    bool abrir(QString* erro);
+    void fechar();
+    bool aberta() const { return m_db.isOpen(); }
+    // Incremented at each successful open: statements prepared on an older generation
+    // are gone with the connection they were prepared on.
+    int geracao() const { return m_geracao; }
+
+    bool emTransacao() const { return m_emTransacao; }
+    void iniciarTransacao();  // throws ErroBanco
+    void confirmarTransacao();  // commits the open transaction; throws ErroBanco
+    void desfazerTransacao();  // rolls back the open transaction; never throws
+
+    // A forward-only statement on this connection.
+    QSqlQuery novaConsulta();
+    // Prepares, binds named values (":NOME") and runs; throws ErroBanco with the text.
+    QSqlQuery executar(const QString& sql, std::initializer_list<ParametroSql> parametros = {});
+    QSqlQuery executar(const QString& sql, const QList<ParametroSql>& parametros);
+    // Runs a statement already prepared and bound; throws ErroBanco.
+    void executar(QSqlQuery& consulta);
+
+private:
+    QString m_nome;
+    QSqlDatabase m_db;
+    int m_geracao = 0;
+    bool m_emTransacao = false;
+};
+
+// Begins a transaction only when none is open on the connection; confirmar() commits
+// whatever is open there (this one or one a caller left open); leaving the scope without
+// confirming rolls back only a transaction begun here.
+class Transacao {
+public:
+    explicit Transacao(Conexao& conexao);
+    ~Transacao();
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+
+    bool propria() const { return m_propria; }
+    void confirmar();
+    void desfazer();  // rolls back now if this one began it
+
+private:
+    Conexao& m_conexao;
+    bool m_propria = false;
+    bool m_encerrada = false;
+};
+
+}  // namespace dravo

@@ -1,0 +1,50 @@
+#pragma once
+// Statement texts that differ with the back-office database kind BD:
+// 0 and 1 Firebird/InterBase, 2 SQL Server, 3 Oracle. Everything here is text in,
+// text out, so the SQL Server and Oracle forms are checked without such a server.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace dravo {
+
+enum TipoBanco : int { BdFirebird = 0, BdInterbase = 1, BdSqlServer = 2, BdOracle = 3 };
+
+class Dialeto {
+public:
+    explicit Dialeto(int bd = BdFirebird) : m_bd(bd) {}
+    int bd() const { return m_bd; }
+    bool oracle() const { return m_bd == BdOracle; }
+    bool firebird() const { return m_bd == BdFirebird || m_bd == BdInterbase; }
+    bool sqlServer() const { return m_bd == BdSqlServer; }
+
+    // A condition with a date literal: " DTA_MOV >= '03/15/2024'", on Oracle
+    // " DTA_MOV >= TO_DATE('03/15/2024','MM/DD/RRRR')"; empty for an unknown kind.
+    QString DateToSQL(const QString& condicao, const QDate& valor) const;
+
+    // The first row of a query: "SELECT FIRST 1 …" (Firebird), "SELECT TOP 1 …"
+    // (SQL Server), "… ROWNUM = 1" around the ordered query (Oracle).
+    // fromWhere starts with "FROM"; ordem is the ORDER BY list or empty.
+    QString primeiraLinha(const QString& colunas, const QString& fromWhere,
+                          const QString& ordem = {}) const;
+
+    // "EXECUTE PROCEDURE NOME(:A, :B)" rewritten for this kind.
+    QString chamadaProcedimento(const QString& nome, const QStringList& parametros) const;
+    // "SELECT * FROM NOME(:A, :B) [resto]" rewritten for this kind (Oracle: table function).
+    QString selecaoProcedimento(const QString& nome, const QStringList& parametros,
+                                const QString& resto = {}) const;
+
+    // The textual rewrite of a statement made of lines (joined with CR LF first).
+    QString AcertProc(const QStringList& linhas) const;
+    QString AcertProc(const QString& texto) const { return AcertProc(QStringList{texto}); }
+
+    // Query answering the declared character length of a column (bind :TABELA, :COLUNA;
+    // one row, one column: the length, 0 or negative when unlimited).
+    QString consultaLarguraColuna() const;
+
+private:
+    int m_bd;
+};
+
+}  // namespace dravo

@@ -1,0 +1,142 @@
+#include "engine.h"
+
+#include "depuracao.h"
+#include "servico.h"
+#include "service/log/registro_ocorrencias.h"
+
+#include <QMetaType>
+#include <QTimer>
+
+namespace dravo {
+
+void registrarTiposMeta()
+{
+    qRegisterMetaType<dravo::TipoMensagem>("dravo::TipoMensagem");
+    qRegisterMetaType<dravo::ConfiguracaoLocal>("dravo::ConfiguracaoLocal");
+    qRegisterMetaType<dravo::OcorrenciaInfo>("dravo::OcorrenciaInfo");
+    qRegisterMetaType<dravo::AtividadeInfo>("dravo::AtividadeInfo");
+}
+
+Engine::Engine(const OpcoesServico& opcoes, Depuracao& depuracao)
+    : m_opcoes(std::make_unique<OpcoesServico>(opcoes)), m_depuracao(depuracao)
+{
+    registrarTiposMeta();
+    m_thread.setObjectName(QStringLiteral("Engine"));
+}
+
+Engine::~Engine()
+{
+    pararThread();
+}
+
+void Engine::iniciarThread()
+{
+    moveToThread(&m_thread);
+    m_thread.start();
+}
+
+void Engine::pararThread()
+{
+    if (!m_thread.isRunning())
+        return;
+    m_depuracao.liberar();
+    // The service (and its connections) is destroyed in the thread that created it; the
+    // engine object itself goes back to the caller's thread, where it is deleted.
+    QThread* destino = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this,
+        [this, destino] {
+            delete m_timerInstancia;
+            m_timerInstancia = nullptr;
+            m_servico.reset();
+            moveToThread(destino);
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+template <typename F>
+void Engine::protegido(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        if (m_servico)
+            m_servico->registrarExcecaoNaoTratada(RegistroOcorrencias::classeExcecao(e),
+                                                  RegistroOcorrencias::textoExcecao(e));
+    } catch (...) {
+        if (m_servico)
+            m_servico->registrarExcecaoNaoTratada(QStringLiteral("desconhecida"), QStringLiteral("exceção sem mensagem"));
+    }
+}
+
+void Engine::iniciar()
+{
+    protegido([this] {
+        m_servico = std::make_unique<Servico>(*this, m_depuracao, *m_opcoes);
+        m_timerInstancia = new QTimer(this);
+        m_timerInstancia->setInterval(180'000);
+        connect(m_timerInstancia, &QTimer::timeout, this, [this] { protegido([this] { m_servico->atualizaVerificacao(); }); });
+        m_servico->aoAlterarTimerInstancia = [this](bool ativo) {
+            if (ativo)
+                m_timerInstancia->start();
+            else
+                m_timerInstancia->stop();
+        };
+        m_servico->FormCreate();
+    });
+}
+
+void Engine::fechar()
+{
+    protegido([this] {
+        if (m_servico && m_servico->FormCloseQuery()) {
+            m_timerInstancia->stop();
+            m_servico->FormClose();
+        }
+    });
+    Q_EMIT fechamentoConcluido();
+}
+
+void Engine::definirOnline(bool ligar)
+{
+    protegido([&] {
+        if (m_servico)
+            m_servico->tsOnlineClick(ligar);
+    });
+}
+
+void Engine::definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto)
+{
+    protegido([&] {
+        if (m_servico)
+            m_servico->TsDesligarClick(ligado, hora, minuto);
+    });
+}
+
+void Engine::definirIniciarOnline(bool marcado)
+{
+    if (m_servico)
+        m_servico->definirIniciarOnline(marcado);
+}
+
+void Engine::definirEnviarEmail(bool marcado)
+{
+    if (m_servico)
+        m_servico->definirEnviarEmail(marcado);
+}
+
+void Engine::abaAlterada(int /*indice*/)
+{
+    // The reprocessing and maintenance choices and dates are reset here once those
+    // pages exist; nothing of theirs is kept by the engine yet.
+}
+
+void Engine::registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem)
+{
+    if (m_servico)
+        m_servico->registrarExcecaoNaoTratada(classe, mensagem);
+}
+
+}  // namespace dravo

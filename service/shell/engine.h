@@ -1,0 +1,89 @@
+#pragma once
+// The engine: a QObject that lives in its own thread, owns the service (and so the three
+// database connections, which Qt binds to the thread that opened them) and runs every
+// database action. The window thread sends it commands (queued slot calls) and shows its
+// events (queued signals, delivered in the order they were emitted).
+
+#include "configuracao_local.h"
+#include "porta_janela.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+
+class QTimer;
+
+namespace dravo {
+
+class Depuracao;
+class Servico;
+struct OpcoesServico;
+
+class Engine : public QObject, public PortaJanela {
+    Q_OBJECT
+public:
+    // The trace object is shared with the window (its controls act on it directly).
+    Engine(const OpcoesServico& opcoes, Depuracao& depuracao);
+    ~Engine() override;
+
+    // Starts the engine thread and moves this object into it; then call iniciar().
+    void iniciarThread();
+    // Stops the thread (after the close sequence); safe to call twice.
+    void pararThread();
+
+public Q_SLOTS:
+    void iniciar();                                      // the start sequence
+    void fechar();                                       // the close sequence; then fechamentoConcluido()
+    void definirOnline(bool ligar);                      // the online switch
+    void definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto);
+    void definirIniciarOnline(bool marcado);
+    void definirEnviarEmail(bool marcado);
+    void abaAlterada(int indice);                        // the main tabs changed page
+    void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
+
+Q_SIGNALS:
+    void informacaoAlterada(const QString& texto);
+    void legendaAlterada(const QString& texto);
+    void mensagemSolicitada(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void encerramentoSolicitado(int codigo);
+    void lojasCarregadas(const QStringList& itens);
+    void configuracaoLocalLida(const dravo::ConfiguracaoLocal& valores);
+    void onlineAlterado(bool online);
+    void atualizacaoLogSolicitada();
+    void ocorrenciaRegistrada(const dravo::OcorrenciaInfo& ocorrencia);
+    void atividadeRegistrada(const dravo::AtividadeInfo& atividade);
+    void inicioFinalizado(bool conectado, int codLoja);
+    void fechamentoConcluido();
+
+private:
+    // PortaJanela: the service's notifications become signals.
+    void informacao(const QString& texto) override { Q_EMIT informacaoAlterada(texto); }
+    void legenda(const QString& texto) override { Q_EMIT legendaAlterada(texto); }
+    void mensagem(TipoMensagem tipo, const QString& titulo, const QString& texto) override
+    {
+        Q_EMIT mensagemSolicitada(tipo, titulo, texto);
+    }
+    void encerrar(int codigo) override { Q_EMIT encerramentoSolicitado(codigo); }
+    void lojas(const QStringList& itens) override { Q_EMIT lojasCarregadas(itens); }
+    void configuracaoLocal(const ConfiguracaoLocal& v) override { Q_EMIT configuracaoLocalLida(v); }
+    void estadoOnline(bool online) override { Q_EMIT onlineAlterado(online); }
+    void atualizarLog() override { Q_EMIT atualizacaoLogSolicitada(); }
+    void ocorrencia(const OcorrenciaInfo& o) override { Q_EMIT ocorrenciaRegistrada(o); }
+    void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
+    void inicioConcluido(bool conectado, int codLoja) override { Q_EMIT inicioFinalizado(conectado, codLoja); }
+
+    // Runs a command, turning anything that escaped it into an unhandled-exception record.
+    template <typename F>
+    void protegido(F&& f);
+
+    std::unique_ptr<OpcoesServico> m_opcoes;
+    Depuracao& m_depuracao;
+    QThread m_thread;
+    std::unique_ptr<Servico> m_servico;  // created and destroyed in the engine thread
+    QTimer* m_timerInstancia = nullptr;
+};
+
+void registrarTiposMeta();
+
+}  // namespace dravo

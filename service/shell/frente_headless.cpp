@@ -1,0 +1,129 @@
+#include "frente_headless.h"
+
+#include "depuracao.h"
+#include "engine.h"
+#include "service/log/registro_ocorrencias.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace dravo {
+
+namespace {
+int gParSinal[2] = {-1, -1};
+
+void tratarSinal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(gParSinal[1], &c, 1);
+}
+
+QString umaLinha(QString texto)
+{
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" | "));
+    texto.replace(QLatin1Char('\n'), QLatin1String(" | "));
+    texto.replace(QLatin1Char('\r'), QLatin1String(" | "));
+    return texto;
+}
+}  // namespace
+
+FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* parent)
+    : QObject(parent), m_engine(engine)
+{
+    const auto q = Qt::QueuedConnection;
+    connect(&engine, &Engine::informacaoAlterada, this, [this](const QString& t) {
+        if (!t.isEmpty())
+            saida(t);
+    }, q);
+    connect(&engine, &Engine::legendaAlterada, this, [this](const QString& t) { saida(t); }, q);
+    connect(&engine, &Engine::mensagemSolicitada, this,
+            [this](TipoMensagem, const QString& titulo, const QString& texto) { erro(titulo + QStringLiteral(": ") + texto); }, q);
+    connect(&engine, &Engine::encerramentoSolicitado, this, [this](int codigo) { terminar(codigo); }, q);
+    connect(&engine, &Engine::onlineAlterado, this,
+            [this](bool on) { saida(on ? QStringLiteral("Online") : QStringLiteral("Offline")); }, q);
+    connect(&engine, &Engine::ocorrenciaRegistrada, this, [this](const OcorrenciaInfo& o) {
+        const QString linha = QStringLiteral("Ocorrência [%1] %2 | %3 | %4 | PDV %5 Cupom %6")
+                                  .arg(rotuloTipoOcorrencia(o.tipo), o.titulo, o.excecao, o.texto)
+                                  .arg(o.pdv)
+                                  .arg(o.cupom);
+        if (o.gravada)
+            saida(linha);
+        else
+            erro(QStringLiteral("Ocorrência NÃO gravada no banco: ") + linha + QStringLiteral(" | ") + o.sql);
+    }, q);
+    connect(&engine, &Engine::atividadeRegistrada, this, [this](const AtividadeInfo& a) {
+        const QString linha = QStringLiteral("Log [%1] Loja %2: %3").arg(a.usuario).arg(a.codLoja).arg(a.mensagem);
+        if (a.gravada)
+            saida(linha);
+        else
+            erro(QStringLiteral("Log NÃO gravado no banco: ") + linha);
+    }, q);
+    connect(&engine, &Engine::inicioFinalizado, this, [this](bool completo, int codLoja) {
+        if (completo)
+            saida(QStringLiteral("Serviço iniciado para a loja %1.").arg(codLoja));
+        else
+            terminar(kInicioIncompleto);
+    }, q);
+    connect(&engine, &Engine::fechamentoConcluido, this, [this] { terminar(0); }, q);
+    connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l); }, q);
+    connect(&depuracao, &Depuracao::falhaArquivo, this, [this](const QString& l) { erro(l); }, q);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gParSinal) == 0) {
+        m_notificador = new QSocketNotifier(gParSinal[0], QSocketNotifier::Read, this);
+        connect(m_notificador, &QSocketNotifier::activated, this, &FrenteHeadless::aoSinal);
+        struct sigaction sa {};
+        sa.sa_handler = tratarSinal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+}
+
+FrenteHeadless::~FrenteHeadless()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void FrenteHeadless::saida(const QString& linha)
+{
+    const QByteArray b = (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + umaLinha(linha)
+                          + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+void FrenteHeadless::erro(const QString& linha)
+{
+    const QByteArray b = (umaLinha(linha) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    std::fflush(stderr);
+}
+
+void FrenteHeadless::terminar(int codigo)
+{
+    if (m_terminando)
+        return;
+    m_terminando = true;
+    QCoreApplication::exit(codigo);
+}
+
+void FrenteHeadless::aoSinal()
+{
+    char c;
+    [[maybe_unused]] const auto n = ::read(gParSinal[0], &c, 1);
+    if (m_fechando)
+        return;
+    m_fechando = true;
+    saida(QStringLiteral("Encerrando..."));
+    QMetaObject::invokeMethod(&m_engine, "fechar", Qt::QueuedConnection);
+}
+
+}  // namespace dravo

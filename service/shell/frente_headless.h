@@ -1,0 +1,39 @@
+#pragma once
+// Headless mode (--headless): the same engine without the window. The activity text,
+// the trace lines (with -d), the activity rows and every occurrence go to standard
+// output; message boxes become lines on standard error. A start that cannot serve the
+// store ends the process with a non-zero status; SIGINT/SIGTERM run the close sequence.
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace dravo {
+
+class Depuracao;
+class Engine;
+
+class FrenteHeadless : public QObject {
+    Q_OBJECT
+public:
+    FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* parent = nullptr);
+    ~FrenteHeadless() override;
+
+    // Exit statuses beside the engine's own (1 configuration/connection, 2 another copy
+    // serves the store, 4 taken over after a reconnection).
+    static constexpr int kInicioIncompleto = 3;
+
+private:
+    void saida(const QString& linha);
+    void erro(const QString& linha);
+    void terminar(int codigo);
+    void aoSinal();
+
+    Engine& m_engine;
+    bool m_terminando = false;
+    bool m_fechando = false;
+    QSocketNotifier* m_notificador = nullptr;
+};
+
+}  // namespace dravo

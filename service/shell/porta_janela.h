@@ -1,0 +1,61 @@
+#pragma once
+// What the service tells whoever shows it (the main window, or standard output in
+// headless mode). Every call is a notification: none waits for the operator, so the
+// engine thread never blocks on the window.
+
+#include "configuracao_local.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace dravo {
+
+enum class TipoMensagem { Informacao, Aviso, Erro };
+
+// One occurrence as recorded (or as it failed to be recorded).
+struct OcorrenciaInfo {
+    QDateTime data;
+    QDate dataCupom;
+    int pdv = 0;
+    int cupom = 0;
+    QString titulo;
+    QString excecao;
+    QString texto;
+    QString sql;
+    int tipo = 0;
+    bool gravada = true;
+};
+
+// One activity-log row.
+struct AtividadeInfo {
+    QDateTime data;
+    int codLoja = 0;
+    QString usuario;
+    QString mensagem;
+    int tipoLog = 0;
+    int pdv = 0;
+    bool gravada = true;
+};
+
+class PortaJanela {
+public:
+    virtual ~PortaJanela() = default;
+    virtual void informacao(const QString& /*texto*/) {}                       // lblInformacoes
+    virtual void legenda(const QString& /*texto*/) {}                          // window caption
+    virtual void mensagem(TipoMensagem, const QString& /*titulo*/, const QString& /*texto*/) {}
+    virtual void encerrar(int /*codigo*/) {}                                   // end the application
+    virtual void lojas(const QStringList& /*itens*/) {}                        // store combo boxes
+    virtual void configuracaoLocal(const ConfiguracaoLocal&) {}                // controls from the settings file
+    virtual void estadoOnline(bool /*online*/) {}
+    virtual void atualizarLog() {}                                             // log viewer refresh
+    virtual void ocorrencia(const OcorrenciaInfo&) {}
+    virtual void atividade(const AtividadeInfo&) {}
+    virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) {}       // end of the start sequence
+};
+
+}  // namespace dravo
+
+Q_DECLARE_METATYPE(dravo::OcorrenciaInfo)
+Q_DECLARE_METATYPE(dravo::AtividadeInfo)
+Q_DECLARE_METATYPE(dravo::TipoMensagem)

@@ -1,0 +1,955 @@
+#include "main_window.h"
+
+#include "chave_alternancia.h"
+#include "common/ui/fila_mensagens.h"
+#include "common/ui/mensagem_sistema.h"
+#include "service/shell/depuracao.h"
+#include "service/shell/engine.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dravo {
+
+namespace {
+
+// Hour and minute of the programmed shutdown: always shown (and sent) with two digits,
+// the form the clock comparison of the service needs.
+class CampoDoisDigitos : public QSpinBox {
+public:
+    CampoDoisDigitos(int maximo, QWidget* parent) : QSpinBox(parent)
+    {
+        setRange(0, maximo);
+        setWrapping(true);
+        setAlignment(Qt::AlignRight);
+        setFixedWidth(58);
+    }
+
+protected:
+    QString textFromValue(int valor) const override { return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0')); }
+};
+
+QString doisDigitos(const QSpinBox* campo) { return QStringLiteral("%1").arg(campo->value(), 2, 10, QLatin1Char('0')); }
+
+int valorDoTexto(const QString& texto)
+{
+    bool ok = false;
+    const int v = texto.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+QDateEdit* novoCampoData(const QString& nome, QWidget* parent)
+{
+    auto* data = new QDateEdit(QDate::currentDate(), parent);
+    data->setObjectName(nome);
+    data->setCalendarPopup(true);
+    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    data->setFixedWidth(110);
+    return data;
+}
+
+QLabel* novoRotulo(const QString& texto, QWidget* parent, const QString& nome = QString())
+{
+    auto* rotulo = new QLabel(texto, parent);
+    if (!nome.isEmpty())
+        rotulo->setObjectName(nome);
+    return rotulo;
+}
+
+QTableView* novaGrade(QStandardItemModel* modelo, const QString& nome, QWidget* parent)
+{
+    auto* grade = new QTableView(parent);
+    grade->setObjectName(nome);
+    grade->setModel(modelo);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    grade->setAlternatingRowColors(true);
+    grade->setWordWrap(false);
+    grade->verticalHeader()->setVisible(false);
+    grade->verticalHeader()->setDefaultSectionSize(20);
+    grade->horizontalHeader()->setHighlightSections(false);
+    grade->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return grade;
+}
+
+void preencherModelo(QStandardItemModel* modelo, const QList<QStringList>& linhas)
+{
+    modelo->removeRows(0, modelo->rowCount());
+    const int colunas = modelo->columnCount();
+    for (const QStringList& linha : linhas) {
+        QList<QStandardItem*> itens;
+        itens.reserve(colunas);
+        for (int c = 0; c < colunas; ++c) {
+            auto* item = new QStandardItem(c < linha.size() ? linha.at(c) : QString());
+            item->setEditable(false);
+            itens.append(item);
+        }
+        modelo->appendRow(itens);
+    }
+}
+
+// The program's icon: a rounded slate-blue tile with two opposite arrows (the movement
+// between the point of sale and the back office).
+QIcon iconeAplicacao()
+{
+    QIcon icone;
+    for (int lado : {16, 22, 32, 48, 64}) {
+        QPixmap pix(lado, lado);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal u = lado / 16.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3d, 0x6f, 0xad));
+        p.drawRoundedRect(QRectF(0.5 * u, 0.5 * u, 15 * u, 15 * u), 3 * u, 3 * u);
+        p.setBrush(Qt::white);
+        QPainterPath direita;
+        direita.moveTo(3 * u, 5 * u);
+        direita.lineTo(10 * u, 5 * u);
+        direita.lineTo(10 * u, 2.8 * u);
+        direita.lineTo(13.2 * u, 6 * u);
+        direita.lineTo(10 * u, 9.2 * u);
+        direita.lineTo(10 * u, 7 * u);
+        direita.lineTo(3 * u, 7 * u);
+        direita.closeSubpath();
+        p.drawPath(direita);
+        p.setBrush(QColor(0xbf, 0xd6, 0xf2));
+        QPainterPath esquerda;
+        esquerda.moveTo(13 * u, 9 * u);
+        esquerda.lineTo(6 * u, 9 * u);
+        esquerda.lineTo(6 * u, 6.8 * u);
+        esquerda.lineTo(2.8 * u, 10 * u);
+        esquerda.lineTo(6 * u, 13.2 * u);
+        esquerda.lineTo(6 * u, 11 * u);
+        esquerda.lineTo(13 * u, 11 * u);
+        esquerda.closeSubpath();
+        p.drawPath(esquerda);
+        p.end();
+        icone.addPixmap(pix);
+    }
+    return icone;
+}
+
+// Ends the application's event loop with `codigo`: from the loop itself, so that it also
+// holds when asked for before the loop has started.
+void sairDaAplicacao(int codigo)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [codigo] { QCoreApplication::exit(codigo); }, Qt::QueuedConnection);
+}
+
+MensagemSistema::Icone iconeDe(TipoMensagem tipo)
+{
+    switch (tipo) {
+    case TipoMensagem::Aviso: return MensagemSistema::Icone::Aviso;
+    case TipoMensagem::Erro: return MensagemSistema::Icone::Erro;
+    case TipoMensagem::Informacao: break;
+    }
+    return MensagemSistema::Icone::Informacao;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_depuracao(depuracao)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(kLegenda);
+    setWindowIcon(iconeAplicacao());
+    setFixedSize(kLarguraCliente, kAlturaCliente);
+
+    m_fila = new FilaMensagens(this, this);
+    // The application ends when the service says so (close sequence done, or a start that
+    // cannot go on), never because its last visible window went away: hidden in the
+    // notification area, closing a message box would otherwise end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    raiz->addWidget(criarBarraSuperior());
+
+    m_abas = new QTabWidget(this);
+    m_abas->setObjectName(QStringLiteral("pcAbas"));
+    m_abas->setDocumentMode(false);
+    m_abas->addTab(criarAbaPrincipal(), QStringLiteral("Principal"));
+    m_abas->addTab(criarAbaDepuracao(), QStringLiteral("Modo Depuração"));
+    m_abas->addTab(criarAbaProcessos(), QStringLiteral("Processos"));
+    m_abas->addTab(criarAbaTributacoes(), QStringLiteral("Tributações Divergentes"));
+    m_abas->addTab(criarAbaMonitoramento(), QStringLiteral("Monitoramento"));
+    m_abas->setTabVisible(AbaTributacoes, false);
+    m_abas->setCurrentIndex(AbaPrincipal);
+    auto* centro = new QWidget(this);
+    auto* layoutCentro = new QVBoxLayout(centro);
+    layoutCentro->setContentsMargins(8, 2, 8, 6);
+    layoutCentro->addWidget(m_abas);
+    raiz->addWidget(centro, 1);
+    raiz->addWidget(criarBarraInferior());
+
+    connect(m_abas, &QTabWidget::currentChanged, this, [this](int indice) {
+        // Changing page starts the reprocessing and maintenance dates over from today.
+        datasProcessosHoje();
+        Q_EMIT abaAlterada(indice);
+    });
+
+    ligarDepuracao();
+    criarBandeja();
+    definirVersao(versao);
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_bandeja)
+        m_bandeja->hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+QWidget* MainWindow::criarBarraSuperior()
+{
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("pnlSuperior"));
+    auto* l = new QHBoxLayout(barra);
+    l->setContentsMargins(10, 6, 10, 4);
+    l->setSpacing(10);
+
+    m_tsOnline = new ChaveAlternancia(barra);
+    m_tsOnline->setObjectName(QStringLiteral("tsOnline"));
+    m_tsOnline->definirTextos(QStringLiteral("Online"), QStringLiteral("Offline"));
+    // The switch shows the state the service reached; a click only asks for the other one.
+    m_tsOnline->definirAlternaAoClicar(false);
+    connect(m_tsOnline, &QAbstractButton::clicked, this, [this] { Q_EMIT definirOnline(!m_tsOnline->isChecked()); });
+    l->addWidget(m_tsOnline);
+
+    m_lblInformacoes = new QLabel(barra);
+    m_lblInformacoes->setObjectName(QStringLiteral("lblInformacoes"));
+    m_lblInformacoes->setMinimumWidth(100);
+    m_lblInformacoes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->addWidget(m_lblInformacoes, 1);
+
+    m_lblIniDia = new QLabel(QStringLiteral("Início de dia não realizado. "), barra);
+    m_lblIniDia->setObjectName(QStringLiteral("lblIniDia"));
+    m_lblIniDia->setToolTip(QStringLiteral("Clique duplo para mais informações"));
+    QFont negrito = m_lblIniDia->font();
+    negrito.setBold(true);
+    m_lblIniDia->setFont(negrito);
+    QPalette vermelho = m_lblIniDia->palette();
+    vermelho.setColor(QPalette::WindowText, QColor(0xff, 0x5a, 0x4e));
+    m_lblIniDia->setPalette(vermelho);
+    m_lblIniDia->installEventFilter(this);
+    m_lblIniDia->hide();
+    l->addWidget(m_lblIniDia);
+
+    m_progresso = new QProgressBar(barra);
+    m_progresso->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progresso->setRange(0, 100);
+    m_progresso->setValue(0);
+    m_progresso->setTextVisible(false);
+    m_progresso->setFixedSize(160, 14);
+    m_progresso->setFocusPolicy(Qt::StrongFocus);
+    l->addWidget(m_progresso);
+
+    m_lblVersao = new QLabel(kPrefixoVersao, barra);
+    m_lblVersao->setObjectName(QStringLiteral("lblVersao"));
+    m_lblVersao->setMinimumWidth(QFontMetrics(m_lblVersao->font()).horizontalAdvance(kPrefixoVersao + QStringLiteral("00.00.00.0000")));
+    m_lblVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->addWidget(m_lblVersao);
+    return barra;
+}
+
+QWidget* MainWindow::criarBarraInferior()
+{
+    auto* barra = new QLabel(kRodape, this);
+    barra->setObjectName(QStringLiteral("pnlRodape"));
+    barra->setAlignment(Qt::AlignCenter);
+    barra->setFixedHeight(22);
+    barra->setAutoFillBackground(true);
+    QPalette p = barra->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Window).darker(125));
+    barra->setPalette(p);
+    return barra;
+}
+
+QStringList MainWindow::colunasLog()
+{
+    return {QStringLiteral("Tipo Log"),     QStringLiteral("Loja"),   QStringLiteral("Data Log"),
+            QStringLiteral("Data Cupom"),   QStringLiteral("PDV"),    QStringLiteral("Cupom Fiscal"),
+            QStringLiteral("Título"),       QStringLiteral("Ocorrência"), QStringLiteral("Observação"),
+            QStringLiteral("SQL")};
+}
+
+QStringList MainWindow::colunasTributacoes()
+{
+    return {QStringLiteral("Cód. Tributação Praxal"), QStringLiteral("Cód. Tributação PDV Praxal"),
+            QStringLiteral("ICMS Praxal"), QStringLiteral("Cód. Tributação Frente"), QStringLiteral("ICMS Frente")};
+}
+
+QWidget* MainWindow::criarAbaPrincipal()
+{
+    auto* aba = new QWidget;
+    auto* l = new QVBoxLayout(aba);
+    l->setContentsMargins(6, 6, 6, 6);
+    auto* sub = new QTabWidget(aba);
+    sub->setObjectName(QStringLiteral("pcPrincipal"));
+    l->addWidget(sub);
+
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("tbsLog"));
+    auto* lp = new QVBoxLayout(pagina);
+    lp->setContentsMargins(6, 4, 6, 6);
+    lp->setSpacing(4);
+
+    auto* filtros = new QHBoxLayout;
+    filtros->setSpacing(8);
+    filtros->addWidget(novoRotulo(QStringLiteral("Data:"), pagina));
+    m_dataLog = novoCampoData(QStringLiteral("cpDataLog"), pagina);
+    filtros->addWidget(m_dataLog);
+    filtros->addSpacing(6);
+
+    auto* grupo = new QGroupBox(QStringLiteral("Tipo de Log:"), pagina);
+    grupo->setObjectName(QStringLiteral("rgTipoLog"));
+    auto* lg = new QHBoxLayout(grupo);
+    lg->setContentsMargins(8, 2, 8, 3);
+    lg->setSpacing(14);
+    m_tipoLog = new QButtonGroup(grupo);
+    const QStringList tipos{QStringLiteral("Todos"), QStringLiteral("Aviso Dravo"), QStringLiteral("Erro Dravo"),
+                            QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
+    for (int i = 0; i < tipos.size(); ++i) {
+        auto* opcao = new QRadioButton(tipos.at(i), grupo);
+        m_tipoLog->addButton(opcao, i);
+        lg->addWidget(opcao);
+    }
+    m_tipoLog->button(0)->setChecked(true);
+    filtros->addWidget(grupo);
+    filtros->addStretch(1);
+
+    m_lblFiltroLog = novoRotulo(QStringLiteral("Cupom Fiscal:"), pagina, QStringLiteral("lblFiltroLogSelec"));
+    filtros->addWidget(m_lblFiltroLog);
+    m_filtroLog = new QLineEdit(pagina);
+    m_filtroLog->setObjectName(QStringLiteral("edtFiltroLog"));
+    m_filtroLog->setFixedWidth(170);
+    m_filtroLog->setClearButtonEnabled(true);
+    filtros->addWidget(m_filtroLog);
+    lp->addLayout(filtros);
+
+    const QStringList colunas = colunasLog();
+    m_modeloLog = new QStandardItemModel(0, colunas.size(), this);
+    m_modeloLog->setHorizontalHeaderLabels(colunas);
+    m_gradeLog = novaGrade(m_modeloLog, QStringLiteral("dbgLog"), pagina);
+    const int larguras[] = {120, 44, 126, 82, 44, 84, 150, 220, 220, 220};
+    for (int c = 0; c < colunas.size(); ++c)
+        m_gradeLog->setColumnWidth(c, larguras[c]);
+    lp->addWidget(m_gradeLog, 1);
+
+    sub->addTab(pagina, QStringLiteral("Log´s"));
+    return aba;
+}
+
+QWidget* MainWindow::criarAbaDepuracao()
+{
+    auto* aba = new QWidget;
+    aba->setObjectName(QStringLiteral("tbsDepuracao"));
+    auto* l = new QHBoxLayout(aba);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->setSpacing(12);
+
+    auto* coluna = new QVBoxLayout;
+    coluna->setSpacing(6);
+    m_cbModo = new QCheckBox(QStringLiteral("Ativar modo depuração?"), aba);
+    m_cbModo->setObjectName(QStringLiteral("CB_ModoDepuracao"));
+    m_cbArquivo = new QCheckBox(QStringLiteral("Depurar por arquivo?"), aba);
+    m_cbArquivo->setObjectName(QStringLiteral("CB_depuraArquivo"));
+    m_cbPasso = new QCheckBox(QStringLiteral("Step-By-Step"), aba);
+    m_cbPasso->setObjectName(QStringLiteral("chkDepStep"));
+    coluna->addWidget(m_cbModo);
+    coluna->addWidget(m_cbArquivo);
+    coluna->addWidget(m_cbPasso);
+    coluna->addSpacing(4);
+
+    auto* botoes = new QHBoxLayout;
+    m_btnAvancar = new QPushButton(QStringLiteral("Avançar"), aba);
+    m_btnAvancar->setObjectName(QStringLiteral("btnDepAvancar"));
+    m_btnAvancar->setEnabled(false);
+    auto* limpar = new QPushButton(QStringLiteral("Limpar"), aba);
+    limpar->setObjectName(QStringLiteral("btnLimparMemoDep"));
+    botoes->addWidget(m_btnAvancar);
+    botoes->addWidget(limpar);
+    coluna->addLayout(botoes);
+    coluna->addStretch(1);
+
+    m_btnQuadrivo = new QPushButton(QStringLiteral("Quadrivo"), aba);
+    m_btnQuadrivo->setObjectName(QStringLiteral("btnQuadrivo"));
+    m_btnQuadrivo->setIcon(windowIcon().isNull() ? iconeAplicacao() : windowIcon());
+    m_btnQuadrivo->setMinimumHeight(28);
+    connect(m_btnQuadrivo, &QPushButton::clicked, this, &MainWindow::quadrivoSolicitado);
+    coluna->addWidget(m_btnQuadrivo);
+
+    auto* lateral = new QWidget(aba);
+    lateral->setLayout(coluna);
+    lateral->setFixedWidth(210);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(lateral);
+
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(4);
+    m_memoDepuracao = new QPlainTextEdit(aba);
+    m_memoDepuracao->setObjectName(QStringLiteral("memoDepuracao"));
+    m_memoDepuracao->setReadOnly(true);
+    m_memoDepuracao->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memoDepuracao->setMaximumBlockCount(kMaxLinhasDepuracao);
+    m_memoDepuracao->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    direita->addWidget(m_memoDepuracao, 1);
+    auto* atencao = new QLabel(QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da veltrona."), aba);
+    atencao->setObjectName(QStringLiteral("lblAtencaoDepuracao"));
+    QPalette p = atencao->palette();
+    p.setColor(QPalette::WindowText, QColor(0xff, 0xc8, 0x57));
+    atencao->setPalette(p);
+    direita->addWidget(atencao);
+    l->addLayout(direita, 1);
+
+    connect(limpar, &QPushButton::clicked, m_memoDepuracao, &QPlainTextEdit::clear);
+    return aba;
+}
+
+QWidget* MainWindow::criarAbaProcessos()
+{
+    auto* aba = new QWidget;
+    auto* l = new QVBoxLayout(aba);
+    l->setContentsMargins(6, 6, 6, 6);
+    auto* sub = new QTabWidget(aba);
+    sub->setObjectName(QStringLiteral("pcProcessos"));
+    sub->addTab(criarPaginaReprocessamento(), QStringLiteral("Reprocessamento"));
+    sub->addTab(criarPaginaManutencao(), QStringLiteral("Manutenção"));
+    sub->addTab(criarPaginaParametros(), QStringLiteral("Parâmetros"));
+    l->addWidget(sub);
+    return aba;
+}
+
+QWidget* MainWindow::criarPaginaReprocessamento()
+{
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("tbsReprocesso"));
+    auto* l = new QHBoxLayout(pagina);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->setSpacing(8);
+    l->addWidget(novoRotulo(QStringLiteral("Loja: "), pagina));
+    m_lojaReprocesso = new QComboBox(pagina);
+    m_lojaReprocesso->setObjectName(QStringLiteral("cbxReproLoja"));
+    m_lojaReprocesso->setFixedWidth(300);
+    l->addWidget(m_lojaReprocesso);
+    l->addSpacing(16);
+    l->addWidget(novoRotulo(QStringLiteral("Período:"), pagina));
+    m_dataReprocesso = novoCampoData(QStringLiteral("edtExeProc"), pagina);
+    l->addWidget(m_dataReprocesso);
+    l->addWidget(novoRotulo(QStringLiteral("Até"), pagina));
+    m_dataReprocessoAte = novoCampoData(QStringLiteral("edtExeProcAte"), pagina);
+    l->addWidget(m_dataReprocessoAte);
+    l->addStretch(1);
+    l->setAlignment(Qt::AlignTop);
+    // A new start date starts the period over: the end date follows it.
+    connect(m_dataReprocesso, &QDateEdit::dateChanged, m_dataReprocessoAte, &QDateEdit::setDate);
+    return pagina;
+}
+
+QWidget* MainWindow::criarPaginaManutencao()
+{
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("tbsManutencao"));
+    auto* l = new QHBoxLayout(pagina);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->setSpacing(8);
+    l->addWidget(novoRotulo(QStringLiteral("Loja: "), pagina));
+    m_lojaManutencao = new QComboBox(pagina);
+    m_lojaManutencao->setObjectName(QStringLiteral("cbxmanLoja"));
+    m_lojaManutencao->setFixedWidth(300);
+    l->addWidget(m_lojaManutencao);
+    l->addSpacing(16);
+    l->addWidget(novoRotulo(QStringLiteral("Data:"), pagina));
+    m_dataManutencao = novoCampoData(QStringLiteral("edtManProc"), pagina);
+    m_dataManutencao->setToolTip(QStringLiteral("Selecione a Data"));
+    l->addWidget(m_dataManutencao);
+    l->addStretch(1);
+    l->setAlignment(Qt::AlignTop);
+    return pagina;
+}
+
+QWidget* MainWindow::criarPaginaParametros()
+{
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("tbsParametros"));
+    auto* l = new QHBoxLayout(pagina);
+    l->setContentsMargins(12, 10, 12, 10);
+    l->setSpacing(16);
+
+    auto* esquerda = new QVBoxLayout;
+    esquerda->setSpacing(10);
+    m_cbIniciarOn = new QCheckBox(QStringLiteral("Iniciar Online?"), pagina);
+    m_cbIniciarOn->setObjectName(QStringLiteral("Cb_IniciarOn"));
+    esquerda->addWidget(m_cbIniciarOn);
+
+    auto* grupo = new QGroupBox(QStringLiteral("Fechar Aplicação"), pagina);
+    grupo->setObjectName(QStringLiteral("gbFecharAplicacao"));
+    auto* lg = new QHBoxLayout(grupo);
+    lg->setContentsMargins(10, 8, 10, 8);
+    lg->setSpacing(6);
+    lg->addWidget(novoRotulo(QStringLiteral("Hora:"), grupo));
+    m_nbHora = new CampoDoisDigitos(23, grupo);
+    m_nbHora->setObjectName(QStringLiteral("nbHora"));
+    lg->addWidget(m_nbHora);
+    lg->addSpacing(8);
+    lg->addWidget(novoRotulo(QStringLiteral("Minuto:"), grupo));
+    m_nbMin = new CampoDoisDigitos(59, grupo);
+    m_nbMin->setObjectName(QStringLiteral("nbMin"));
+    lg->addWidget(m_nbMin);
+    lg->addSpacing(14);
+    m_tsDesligar = new ChaveAlternancia(grupo);
+    m_tsDesligar->setObjectName(QStringLiteral("TsDesligar"));
+    m_tsDesligar->definirTextos(QStringLiteral("Ligado"), QStringLiteral("Desligado"));
+    lg->addWidget(m_tsDesligar);
+    lg->addStretch(1);
+    esquerda->addWidget(grupo);
+    esquerda->addStretch(1);
+    l->addLayout(esquerda);
+
+    auto* email = new QGroupBox(QStringLiteral("E-mail"), pagina);
+    email->setObjectName(QStringLiteral("gbEmail"));
+    auto* le = new QVBoxLayout(email);
+    le->setContentsMargins(10, 8, 10, 8);
+    le->setSpacing(8);
+    m_chkEnviarEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Veltrona?"), email);
+    m_chkEnviarEmail->setObjectName(QStringLiteral("chkEnviarEmail"));
+    le->addWidget(m_chkEnviarEmail);
+    m_btnTesteEnvio = new QPushButton(QStringLiteral("Testar envio"), email);
+    m_btnTesteEnvio->setObjectName(QStringLiteral("btnTesteEnvio"));
+    m_btnTesteEnvio->setEnabled(false);
+    m_btnTesteEnvio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    le->addWidget(m_btnTesteEnvio);
+    auto* colunaEmail = new QVBoxLayout;
+    colunaEmail->addWidget(email);
+    colunaEmail->addStretch(1);
+    l->addLayout(colunaEmail);
+    l->addStretch(1);
+
+    connect(m_cbIniciarOn, &QCheckBox::toggled, this, [this](bool marcado) {
+        if (!m_aplicandoConfiguracao)
+            Q_EMIT definirIniciarOnline(marcado);
+    });
+    connect(m_chkEnviarEmail, &QCheckBox::toggled, this, [this](bool marcado) {
+        m_btnTesteEnvio->setEnabled(marcado);
+        if (!m_aplicandoConfiguracao)
+            Q_EMIT definirEnviarEmail(marcado);
+    });
+    connect(m_btnTesteEnvio, &QPushButton::clicked, this, &MainWindow::testeEnvioSolicitado);
+    connect(m_tsDesligar, &QAbstractButton::toggled, this, [this](bool ligado) {
+        // While the shutdown is programmed its time cannot change.
+        m_nbHora->setEnabled(!ligado);
+        m_nbMin->setEnabled(!ligado);
+        enviarFechamentoProgramado();
+    });
+    // The time goes to the service once typed (not at every keystroke or arrow step).
+    for (QSpinBox* campo : {m_nbHora, m_nbMin}) {
+        campo->setKeyboardTracking(false);
+        connect(campo, &QSpinBox::valueChanged, this, &MainWindow::enviarFechamentoProgramado);
+    }
+    return pagina;
+}
+
+QWidget* MainWindow::criarAbaTributacoes()
+{
+    auto* aba = new QWidget;
+    aba->setObjectName(QStringLiteral("tbsTributacoes"));
+    auto* l = new QVBoxLayout(aba);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->setSpacing(6);
+
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(novoRotulo(QStringLiteral("Regularize as divergências de amarração de tributação abaixo:"), aba));
+    topo->addStretch(1);
+    auto* atualizar = new QPushButton(QStringLiteral("Atualizar"), aba);
+    atualizar->setObjectName(QStringLiteral("btnAtualizarTrib"));
+    connect(atualizar, &QPushButton::clicked, this, &MainWindow::atualizacaoTributacoesSolicitada);
+    topo->addWidget(atualizar);
+    l->addLayout(topo);
+
+    const QStringList colunas = colunasTributacoes();
+    m_modeloTributacoes = new QStandardItemModel(0, colunas.size(), this);
+    m_modeloTributacoes->setHorizontalHeaderLabels(colunas);
+    auto* grade = novaGrade(m_modeloTributacoes, QStringLiteral("dbgTributacoes"), aba);
+    grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    l->addWidget(grade, 1);
+
+    auto* legenda = new QHBoxLayout;
+    legenda->setSpacing(18);
+    for (const char* texto : {"FF - Substituição", "II - Isento", "E - Outros ICMS", "NN - Não Tributado"})
+        legenda->addWidget(novoRotulo(QString::fromUtf8(texto), aba));
+    legenda->addStretch(1);
+    l->addLayout(legenda);
+    auto* regra = new QLabel(
+        QStringLiteral("*A inconsistência de amarração de tributações inativa a leitura da aplicação, exceto amarração inexistente."),
+        aba);
+    QPalette p = regra->palette();
+    p.setColor(QPalette::WindowText, QColor(0xff, 0xc8, 0x57));
+    regra->setPalette(p);
+    l->addWidget(regra);
+    return aba;
+}
+
+QWidget* MainWindow::criarAbaMonitoramento()
+{
+    auto* aba = new QWidget;
+    aba->setObjectName(QStringLiteral("tbsMonitoramento"));
+    auto* l = new QVBoxLayout(aba);
+    l->setContentsMargins(10, 8, 10, 8);
+    l->setSpacing(6);
+    auto* topo = new QHBoxLayout;
+    auto* monitorar = new QCheckBox(QStringLiteral("Monitorar Atividade do Banco de Dados"), aba);
+    monitorar->setObjectName(QStringLiteral("chkMonitorBD"));
+    topo->addWidget(monitorar);
+    topo->addStretch(1);
+    auto* limpar = new QPushButton(QStringLiteral("Limpar Logs"), aba);
+    limpar->setObjectName(QStringLiteral("btnLimparMonit"));
+    topo->addWidget(limpar);
+    l->addLayout(topo);
+    m_memoMonitor = new QPlainTextEdit(aba);
+    m_memoMonitor->setObjectName(QStringLiteral("memoMonitor"));
+    m_memoMonitor->setReadOnly(true);
+    m_memoMonitor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memoMonitor->setMaximumBlockCount(kMaxLinhasMonitor);
+    m_memoMonitor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    l->addWidget(m_memoMonitor, 1);
+    connect(monitorar, &QCheckBox::toggled, this, &MainWindow::monitorBancoAlterado);
+    connect(limpar, &QPushButton::clicked, m_memoMonitor, &QPlainTextEdit::clear);
+    return aba;
+}
+
+void MainWindow::criarBandeja()
+{
+    m_bandeja = new QSystemTrayIcon(windowIcon(), this);
+    m_bandeja->setObjectName(QStringLiteral("TrayIcon1"));
+    m_bandeja->setToolTip(windowTitle());
+    m_menuBandeja = new QMenu(this);
+    QAction* abrir = m_menuBandeja->addAction(QStringLiteral("Abrir"));
+    abrir->setObjectName(QStringLiteral("Abrir1"));
+    connect(abrir, &QAction::triggered, this, &MainWindow::restaurarDaBandeja);
+    m_bandeja->setContextMenu(m_menuBandeja);
+    connect(m_bandeja, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
+        if (motivo == QSystemTrayIcon::DoubleClick)
+            restaurarDaBandeja();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Debug page
+
+void MainWindow::ligarDepuracao()
+{
+    connect(m_cbModo, &QCheckBox::clicked, this, [this](bool marcado) {
+        // The trace object unticks the file and step options itself; the page follows.
+        m_depuracao.definirModo(marcado);
+        sincronizarDepuracao();
+    });
+    connect(m_cbArquivo, &QCheckBox::clicked, this, [this](bool marcado) {
+        m_depuracao.definirArquivo(marcado);
+        sincronizarDepuracao();
+    });
+    connect(m_cbPasso, &QCheckBox::clicked, this, [this](bool marcado) {
+        m_depuracao.definirPassoAPasso(marcado);
+        sincronizarDepuracao();
+    });
+    connect(m_btnAvancar, &QPushButton::clicked, this, [this] {
+        m_btnAvancar->setEnabled(false);
+        m_depuracao.avancar();
+    });
+    // Queued in every case: lines of both threads keep the order they were traced in.
+    connect(&m_depuracao, &Depuracao::linha, m_memoDepuracao, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
+    connect(&m_depuracao, &Depuracao::falhaArquivo, m_memoDepuracao, &QPlainTextEdit::appendPlainText,
+            Qt::QueuedConnection);
+    connect(&m_depuracao, &Depuracao::aguardandoAvanco, m_btnAvancar, &QPushButton::setEnabled, Qt::QueuedConnection);
+    // "-d" may have switched the trace on before the window existed.
+    sincronizarDepuracao();
+}
+
+void MainWindow::sincronizarDepuracao()
+{
+    const bool modo = m_depuracao.modo();
+    m_cbModo->setChecked(modo);
+    m_cbArquivo->setChecked(m_depuracao.arquivo());
+    m_cbPasso->setChecked(m_depuracao.passoAPasso());
+    m_cbArquivo->setEnabled(modo);
+    m_cbPasso->setEnabled(modo);
+}
+
+// ---------------------------------------------------------------------------------------
+// Public hooks
+
+void MainWindow::definirVersao(const QString& versao)
+{
+    m_lblVersao->setText(kPrefixoVersao + versao);
+}
+
+void MainWindow::preencherLog(const QList<QStringList>& linhas)
+{
+    preencherModelo(m_modeloLog, linhas);
+}
+
+void MainWindow::adicionarLinhaMonitor(const QString& linha)
+{
+    m_memoMonitor->appendPlainText(linha);
+}
+
+void MainWindow::preencherTributacoes(const QList<QStringList>& linhas)
+{
+    preencherModelo(m_modeloTributacoes, linhas);
+}
+
+// ---------------------------------------------------------------------------------------
+// Events of the engine
+
+void MainWindow::mostrarInformacao(const QString& texto)
+{
+    m_lblInformacoes->setText(texto);
+    m_lblInformacoes->setToolTip(texto);
+}
+
+void MainWindow::mostrarLegenda(const QString& texto)
+{
+    setWindowTitle(texto);
+    m_bandeja->setToolTip(texto);
+}
+
+void MainWindow::mostrarMensagem(TipoMensagem tipo, const QString& titulo, const QString& texto)
+{
+    m_fila->enfileirar(titulo, texto, iconeDe(tipo));
+}
+
+void MainWindow::encerrar(int codigo)
+{
+    // The messages that led here are read first.
+    m_fila->quandoVazia([codigo] { sairDaAplicacao(codigo); });
+}
+
+void MainWindow::carregarLojas(const QStringList& itens)
+{
+    for (QComboBox* caixa : {m_lojaReprocesso, m_lojaManutencao}) {
+        caixa->clear();
+        caixa->addItems(itens);
+        caixa->setCurrentIndex(itens.isEmpty() ? -1 : 0);
+    }
+}
+
+void MainWindow::aplicarConfiguracaoLocal(const ConfiguracaoLocal& valores)
+{
+    // The engine already holds these values: setting the controls sends nothing back.
+    m_aplicandoConfiguracao = true;
+    m_nbHora->setValue(valorDoTexto(valores.hora));
+    m_nbMin->setValue(valorDoTexto(valores.minuto));
+    m_tsDesligar->setChecked(valores.botao);
+    m_nbHora->setEnabled(!valores.botao);
+    m_nbMin->setEnabled(!valores.botao);
+    m_cbIniciarOn->setChecked(valores.iniAutomatico);
+    m_chkEnviarEmail->setChecked(valores.enviaEmail);
+    m_btnTesteEnvio->setEnabled(valores.enviaEmail);
+    m_aplicandoConfiguracao = false;
+}
+
+void MainWindow::mostrarOnline(bool online)
+{
+    m_online = online;
+    m_tsOnline->setChecked(online);
+    m_abas->setTabVisible(AbaProcessos, !online);
+    if (online) {
+        reiniciarFiltrosLog();
+        m_abas->setTabVisible(AbaTributacoes, false);
+    } else {
+        m_abas->setTabVisible(AbaTributacoes, m_mostrarTributacoes);
+    }
+    m_abas->setTabEnabled(AbaTributacoes, !online);
+    habilitarFiltrosLog(!online);
+    m_btnQuadrivo->setEnabled(!online);
+    if (online)
+        m_abas->setCurrentIndex(AbaPrincipal);
+}
+
+void MainWindow::registrarInicio(bool conectado, int codLoja)
+{
+    m_conectado = conectado;
+    m_codLoja = codLoja;
+}
+
+void MainWindow::concluirFechamento()
+{
+    m_podeFechar = true;
+    if (m_bandeja)
+        m_bandeja->hide();
+    close();
+    sairDaAplicacao(0);
+}
+
+void MainWindow::mostrarInicioDiaPendente(bool pendente)
+{
+    m_lblIniDia->setVisible(pendente);
+}
+
+void MainWindow::definirProgresso(int percentual)
+{
+    m_progresso->setValue(std::clamp(percentual, 0, 100));
+}
+
+void MainWindow::mostrarAbaTributacoes(bool mostrar)
+{
+    m_mostrarTributacoes = mostrar;
+    m_abas->setTabVisible(AbaTributacoes, mostrar && !m_online);
+}
+
+// ---------------------------------------------------------------------------------------
+// Log viewer state
+
+void MainWindow::habilitarFiltrosLog(bool habilitar)
+{
+    m_dataLog->setEnabled(habilitar);
+    for (QAbstractButton* opcao : m_tipoLog->buttons())
+        opcao->setEnabled(habilitar);
+    m_filtroLog->setEnabled(habilitar);
+    m_lblFiltroLog->setEnabled(habilitar);
+    m_gradeLog->setEnabled(habilitar);
+    m_gradeLog->horizontalHeader()->setSectionsClickable(habilitar);
+}
+
+void MainWindow::reiniciarFiltrosLog()
+{
+    m_filtroLog->clear();
+    m_tipoLog->button(0)->setChecked(true);
+    m_dataLog->setDate(QDate::currentDate());
+}
+
+void MainWindow::datasProcessosHoje()
+{
+    const QDate hoje = QDate::currentDate();
+    m_dataReprocesso->setDate(hoje);
+    m_dataReprocessoAte->setDate(hoje);
+    m_dataManutencao->setDate(hoje);
+}
+
+void MainWindow::enviarFechamentoProgramado()
+{
+    if (m_aplicandoConfiguracao)
+        return;
+    Q_EMIT definirFechamentoProgramado(m_tsDesligar->isChecked(), doisDigitos(m_nbHora), doisDigitos(m_nbMin));
+}
+
+// ---------------------------------------------------------------------------------------
+// Window lifecycle
+
+void MainWindow::conectar(Engine* engine)
+{
+    ligarMotor(engine);
+}
+
+void MainWindow::closeEvent(QCloseEvent* evento)
+{
+    if (m_podeFechar) {
+        evento->accept();
+        return;
+    }
+    // The window goes away only when the service has finished its close sequence.
+    evento->ignore();
+    if (m_fechando)
+        return;
+    m_fechando = true;
+    // A trace point held by "Step-By-Step" would keep the engine from ever closing.
+    m_depuracao.liberar();
+    Q_EMIT fechar();
+}
+
+bool MainWindow::bandejaDisponivel() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::changeEvent(QEvent* evento)
+{
+    QWidget::changeEvent(evento);
+    if (evento->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible()
+        && bandejaDisponivel()) {
+        // Hidden once the minimise has been handled; without a notification area the
+        // window stays minimised on the task bar, never out of reach.
+        QTimer::singleShot(0, this, &MainWindow::irParaBandeja);
+    }
+}
+
+void MainWindow::irParaBandeja()
+{
+    if (!bandejaDisponivel())
+        return;
+    hide();
+    m_bandeja->setToolTip(windowTitle());
+    m_bandeja->show();
+    const QString texto = kTextoBalao + QString::number(m_codLoja);
+    m_bandeja->showMessage(kLegenda, texto, QSystemTrayIcon::Information, 5000);
+}
+
+void MainWindow::restaurarDaBandeja()
+{
+    m_bandeja->hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* evento)
+{
+    QWidget::showEvent(evento);
+    if (!m_centralizada) {
+        m_centralizada = true;
+        if (QScreen* tela = screen()) {
+            QRect area = frameGeometry();
+            area.moveCenter(tela->availableGeometry().center());
+            move(area.topLeft());
+        }
+        m_progresso->setFocus();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == m_lblIniDia && evento->type() == QEvent::MouseButtonDblClick) {
+        Q_EMIT detalhesInicioDiaSolicitados();
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+}  // namespace dravo

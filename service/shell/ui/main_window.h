@@ -1,0 +1,228 @@
+#pragma once
+// The service's main window. It holds no state of the service: it sends the operator's
+// commands to the engine (signals, wired as queued calls) and shows the engine's events
+// (public slots, delivered in order). It never touches a database.
+//
+// The debug page acts directly on the trace object (thread-safe) and shows its lines.
+
+#include "service/shell/configuracao_local.h"
+#include "service/shell/porta_janela.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStandardItemModel;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+
+namespace dravo {
+
+class ChaveAlternancia;
+class Depuracao;
+class Engine;
+class FilaMensagens;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Pages of pcAbas, in order.
+    enum Aba { AbaPrincipal = 0, AbaDepuracao, AbaProcessos, AbaTributacoes, AbaMonitoramento };
+
+    static inline const QString kLegenda = QStringLiteral("Dravo Vexa");
+    static inline const QString kRodape = QStringLiteral("Integração Vexa - Praxal ERP");
+    static inline const QString kPrefixoVersao = QStringLiteral("Versão ");
+    static inline const QString kTextoBalao = QStringLiteral("Dravo Vexa - Loja Atual ");
+    static constexpr int kLarguraCliente = 980;
+    static constexpr int kAlturaCliente = 359;
+    // The debug memo keeps the newest lines only, so that weeks of tracing fit in memory.
+    static constexpr int kMaxLinhasDepuracao = 5000;
+    static constexpr int kMaxLinhasMonitor = 5000;
+
+    // `versao` is the executable's version ("%d.%d.%d.%d"); empty leaves "Versão ".
+    explicit MainWindow(Depuracao& depuracao, const QString& versao = QString(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Wires the window's commands to the engine's slots and the engine's events to the
+    // window, all queued (the engine lives in its own thread).
+    void conectar(Engine* engine);
+    // The same wiring for any object with the engine's signals and slots.
+    template <typename Motor>
+    void ligarMotor(Motor* motor);
+
+    void definirVersao(const QString& versao);
+
+    // Log grid rows, each with the ten columns in grid order.
+    void preencherLog(const QList<QStringList>& linhas);
+    static QStringList colunasLog();
+    // A line at the end of the database monitor memo.
+    void adicionarLinhaMonitor(const QString& linha);
+    // Tax-binding divergence rows, each with the five columns in grid order.
+    void preencherTributacoes(const QList<QStringList>& linhas);
+    static QStringList colunasTributacoes();
+
+    bool fechamentoEmAndamento() const { return m_fechando; }
+    bool online() const { return m_online; }
+    bool conectadoBanco() const { return m_conectado; }
+    int codLoja() const { return m_codLoja; }
+    FilaMensagens& filaMensagens() { return *m_fila; }
+
+public Q_SLOTS:
+    // Events of the engine.
+    void mostrarInformacao(const QString& texto);
+    void mostrarLegenda(const QString& texto);
+    void mostrarMensagem(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void encerrar(int codigo);
+    void carregarLojas(const QStringList& itens);
+    void aplicarConfiguracaoLocal(const dravo::ConfiguracaoLocal& valores);
+    void mostrarOnline(bool online);
+    void registrarInicio(bool conectado, int codLoja);
+    void concluirFechamento();
+
+    // Also for the service's later pieces.
+    void mostrarInicioDiaPendente(bool pendente);
+    void definirProgresso(int percentual);
+    void mostrarAbaTributacoes(bool mostrar);
+
+    // Hides the window to the notification area (when there is one) and back.
+    void irParaBandeja();
+    void restaurarDaBandeja();
+
+Q_SIGNALS:
+    // Commands to the engine.
+    void definirOnline(bool ligar);
+    void definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto);
+    void definirIniciarOnline(bool marcado);
+    void definirEnviarEmail(bool marcado);
+    void abaAlterada(int indice);
+    void fechar();
+
+    // Requests the engine does not take yet.
+    void quadrivoSolicitado();
+    void testeEnvioSolicitado();
+    void monitorBancoAlterado(bool ativo);
+    void detalhesInicioDiaSolicitados();
+    void atualizacaoTributacoesSolicitada();
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // Whether minimising can hide the window to the notification area.
+    virtual bool bandejaDisponivel() const;
+
+private:
+    QWidget* criarBarraSuperior();
+    QWidget* criarBarraInferior();
+    QWidget* criarAbaPrincipal();
+    QWidget* criarAbaDepuracao();
+    QWidget* criarAbaProcessos();
+    QWidget* criarAbaTributacoes();
+    QWidget* criarAbaMonitoramento();
+    QWidget* criarPaginaReprocessamento();
+    QWidget* criarPaginaManutencao();
+    QWidget* criarPaginaParametros();
+    void criarBandeja();
+    void ligarDepuracao();
+    void sincronizarDepuracao();
+    void habilitarFiltrosLog(bool habilitar);
+    void reiniciarFiltrosLog();
+    void datasProcessosHoje();
+    void enviarFechamentoProgramado();
+
+    Depuracao& m_depuracao;
+    FilaMensagens* m_fila = nullptr;
+
+    // Top bar.
+    ChaveAlternancia* m_tsOnline = nullptr;
+    QLabel* m_lblInformacoes = nullptr;
+    QLabel* m_lblIniDia = nullptr;
+    QProgressBar* m_progresso = nullptr;
+    QLabel* m_lblVersao = nullptr;
+    QTabWidget* m_abas = nullptr;
+
+    // Log viewer.
+    QDateEdit* m_dataLog = nullptr;
+    QButtonGroup* m_tipoLog = nullptr;
+    QLabel* m_lblFiltroLog = nullptr;
+    QLineEdit* m_filtroLog = nullptr;
+    QTableView* m_gradeLog = nullptr;
+    QStandardItemModel* m_modeloLog = nullptr;
+
+    // Debug page.
+    QCheckBox* m_cbModo = nullptr;
+    QCheckBox* m_cbArquivo = nullptr;
+    QCheckBox* m_cbPasso = nullptr;
+    QPushButton* m_btnAvancar = nullptr;
+    QPlainTextEdit* m_memoDepuracao = nullptr;
+    QPushButton* m_btnQuadrivo = nullptr;
+
+    // Processes.
+    QComboBox* m_lojaReprocesso = nullptr;
+    QDateEdit* m_dataReprocesso = nullptr;
+    QDateEdit* m_dataReprocessoAte = nullptr;
+    QComboBox* m_lojaManutencao = nullptr;
+    QDateEdit* m_dataManutencao = nullptr;
+    QCheckBox* m_cbIniciarOn = nullptr;
+    QSpinBox* m_nbHora = nullptr;
+    QSpinBox* m_nbMin = nullptr;
+    ChaveAlternancia* m_tsDesligar = nullptr;
+    QCheckBox* m_chkEnviarEmail = nullptr;
+    QPushButton* m_btnTesteEnvio = nullptr;
+
+    // Tax-binding divergences and monitor.
+    QStandardItemModel* m_modeloTributacoes = nullptr;
+    QPlainTextEdit* m_memoMonitor = nullptr;
+
+    // Notification area.
+    QSystemTrayIcon* m_bandeja = nullptr;
+    QMenu* m_menuBandeja = nullptr;
+
+    bool m_aplicandoConfiguracao = false;  // controls set from the engine: no commands back
+    bool m_online = false;
+    bool m_conectado = false;
+    int m_codLoja = 0;
+    bool m_fechando = false;        // a close is running: further close requests are refused
+    bool m_podeFechar = false;      // the engine finished the close sequence
+    bool m_centralizada = false;
+    bool m_mostrarTributacoes = false;
+};
+
+template <typename Motor>
+void MainWindow::ligarMotor(Motor* motor)
+{
+    constexpr auto fila = Qt::QueuedConnection;
+    connect(this, &MainWindow::definirOnline, motor, &Motor::definirOnline, fila);
+    connect(this, &MainWindow::definirFechamentoProgramado, motor, &Motor::definirFechamentoProgramado, fila);
+    connect(this, &MainWindow::definirIniciarOnline, motor, &Motor::definirIniciarOnline, fila);
+    connect(this, &MainWindow::definirEnviarEmail, motor, &Motor::definirEnviarEmail, fila);
+    connect(this, &MainWindow::abaAlterada, motor, &Motor::abaAlterada, fila);
+    connect(this, &MainWindow::fechar, motor, &Motor::fechar, fila);
+
+    connect(motor, &Motor::informacaoAlterada, this, &MainWindow::mostrarInformacao, fila);
+    connect(motor, &Motor::legendaAlterada, this, &MainWindow::mostrarLegenda, fila);
+    connect(motor, &Motor::mensagemSolicitada, this, &MainWindow::mostrarMensagem, fila);
+    connect(motor, &Motor::encerramentoSolicitado, this, &MainWindow::encerrar, fila);
+    connect(motor, &Motor::lojasCarregadas, this, &MainWindow::carregarLojas, fila);
+    connect(motor, &Motor::configuracaoLocalLida, this, &MainWindow::aplicarConfiguracaoLocal, fila);
+    connect(motor, &Motor::onlineAlterado, this, &MainWindow::mostrarOnline, fila);
+    connect(motor, &Motor::inicioFinalizado, this, &MainWindow::registrarInicio, fila);
+    connect(motor, &Motor::fechamentoConcluido, this, &MainWindow::concluirFechamento, fila);
+}
+
+}  // namespace dravo

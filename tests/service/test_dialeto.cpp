@@ -1,0 +1,76 @@
+// Statement texts per back-office kind, checked as text (no SQL Server or Oracle here).
+
+#include "service/data/conexoes.h"
+#include "service/data/dialeto.h"
+
+#include <gtest/gtest.h>
+
+using namespace dravo;
+
+TEST(Dialeto, DateToSQLPorTipoDeBanco)
+{
+    const QDate d(2024, 3, 15);
+    struct Caso {
+        int bd;
+        const char* esperado;
+    } casos[] = {
+        {0, " DTA_MOV >= '03/15/2024'"},
+        {1, " DTA_MOV >= '03/15/2024'"},
+        {2, " DTA_MOV >= '03/15/2024'"},
+        {3, " DTA_MOV >= TO_DATE('03/15/2024','MM/DD/RRRR')"},
+        {4, ""},
+        {-1, ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Dialeto(c.bd).DateToSQL(QStringLiteral("DTA_MOV >="), d), QString::fromUtf8(c.esperado)) << c.bd;
+}
+
+TEST(Dialeto, PrimeiraLinha)
+{
+    const QString de = QStringLiteral("FROM TAB_X WHERE A = 1");
+    EXPECT_EQ(Dialeto(0).primeiraLinha(QStringLiteral("A"), de), QStringLiteral("SELECT FIRST 1 A FROM TAB_X WHERE A = 1"));
+    EXPECT_EQ(Dialeto(2).primeiraLinha(QStringLiteral("A"), de, QStringLiteral("B")),
+              QStringLiteral("SELECT TOP 1 A FROM TAB_X WHERE A = 1 ORDER BY B"));
+    EXPECT_EQ(Dialeto(3).primeiraLinha(QStringLiteral("A"), de),
+              QStringLiteral("SELECT A FROM TAB_X WHERE A = 1 AND ROWNUM = 1"));
+    EXPECT_EQ(Dialeto(3).primeiraLinha(QStringLiteral("A"), QStringLiteral("FROM TAB_X")),
+              QStringLiteral("SELECT A FROM TAB_X WHERE ROWNUM = 1"));
+    // Oracle numbers rows before ordering them: the order goes inside.
+    EXPECT_EQ(Dialeto(3).primeiraLinha(QStringLiteral("A"), de, QStringLiteral("B DESC")),
+              QStringLiteral("SELECT * FROM (SELECT A FROM TAB_X WHERE A = 1 ORDER BY B DESC) WHERE ROWNUM = 1"));
+}
+
+TEST(Dialeto, AcertProcReescreveChamadas)
+{
+    struct Caso {
+        int bd;
+        QStringList linhas;
+        const char* esperado;
+    } casos[] = {
+        {0, {QStringLiteral("SELECT *"), QStringLiteral("FROM X")}, "SELECT *FROM X"},
+        {1, {QStringLiteral("EXECUTE PROCEDURE STP_X(:A,"), QStringLiteral(" :B)")}, "EXECUTE PROCEDURE STP_X(:A, :B)"},
+        {2, {QStringLiteral("EXECUTE PROCEDURE STP_X(:A, :B)")}, "EXEC  STP_X :A, :B"},
+        {2, {QStringLiteral("SELECT * FROM X")}, "SELECT * FROM X"},
+        {2, {QStringLiteral("execute procedure STP_X(:A)")}, "EXEC  STP_X :A"},
+        {3, {QStringLiteral("EXECUTE PROCEDURE STP_X(:A, :B)")}, "BEGIN  STP_X(:A, :B); END;"},
+        {3, {QStringLiteral("EXECUTE PROCEDURE STP_X(:A);")}, "BEGIN  STP_X(:A); END;"},
+        {3, {QStringLiteral("SELECT * FROM STP_X(:A)")}, "SELECT * FROM TABLE(STP_X(:A))"},
+        {3, {QStringLiteral("SELECT * FROM STP_X(:A) ORDER BY 1")}, "SELECT * FROM TABLE(STP_X(:A) )ORDER BY 1"},
+        {3, {QStringLiteral("SELECT A, SUM(B) FROM STP_X(:A) GROUP BY A ORDER BY A")},
+         "SELECT A, SUM(B) FROM TABLE(STP_X(:A) )GROUP BY A ORDER BY A"},
+        {7, {QStringLiteral("A"), QStringLiteral("B")}, "A\r\nB"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Dialeto(c.bd).AcertProc(c.linhas), QString::fromUtf8(c.esperado)) << c.bd << " " << c.linhas.join('|').toStdString();
+}
+
+TEST(Dialeto, ChamadaESelecaoDeProcedimento)
+{
+    const QStringList p{QStringLiteral(":LOJA"), QStringLiteral(":DATA")};
+    EXPECT_EQ(Dialeto(0).chamadaProcedimento(QStringLiteral("STP_DELETA_FINANCEIRO"), p),
+              QStringLiteral("EXECUTE PROCEDURE STP_DELETA_FINANCEIRO(:LOJA, :DATA)"));
+    EXPECT_EQ(Dialeto(2).chamadaProcedimento(QStringLiteral("STP_DELETA_FINANCEIRO"), p),
+              QStringLiteral("EXEC  STP_DELETA_FINANCEIRO :LOJA, :DATA"));
+    EXPECT_EQ(Dialeto(3).selecaoProcedimento(QStringLiteral("STP_RESUMO_VENDAS"), p, QStringLiteral("ORDER BY OUT_PDV")),
+              QStringLiteral("SELECT * FROM TABLE(STP_RESUMO_VENDAS(:LOJA, :DATA) )ORDER BY OUT_PDV"));
+}

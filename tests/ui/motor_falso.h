@@ -1,0 +1,71 @@
+#pragma once
+// Stands in for the engine: the same signals and slots, no service behind them. The slots
+// note each command with the thread it ran in.
+
+#include "service/shell/configuracao_local.h"
+#include "service/shell/porta_janela.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+namespace dravo::teste {
+
+class MotorFalso : public QObject {
+    Q_OBJECT
+public:
+    QStringList comandos() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_comandos;
+    }
+    bool todosNaThread(const QThread* thread) const
+    {
+        QMutexLocker l(&m_mutex);
+        for (const QThread* t : m_threads)
+            if (t != thread)
+                return false;
+        return true;
+    }
+
+public Q_SLOTS:
+    void definirOnline(bool ligar) { anotar(QStringLiteral("definirOnline %1").arg(ligar)); }
+    void definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto)
+    {
+        anotar(QStringLiteral("definirFechamentoProgramado %1 %2 %3").arg(ligado).arg(hora, minuto));
+    }
+    void definirIniciarOnline(bool marcado) { anotar(QStringLiteral("definirIniciarOnline %1").arg(marcado)); }
+    void definirEnviarEmail(bool marcado) { anotar(QStringLiteral("definirEnviarEmail %1").arg(marcado)); }
+    void abaAlterada(int indice) { anotar(QStringLiteral("abaAlterada %1").arg(indice)); }
+    // Like the engine: the close sequence ends with fechamentoConcluido.
+    void fechar()
+    {
+        anotar(QStringLiteral("fechar"));
+        Q_EMIT fechamentoConcluido();
+    }
+
+Q_SIGNALS:
+    void informacaoAlterada(const QString& texto);
+    void legendaAlterada(const QString& texto);
+    void mensagemSolicitada(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void encerramentoSolicitado(int codigo);
+    void lojasCarregadas(const QStringList& itens);
+    void configuracaoLocalLida(const dravo::ConfiguracaoLocal& valores);
+    void onlineAlterado(bool online);
+    void inicioFinalizado(bool conectado, int codLoja);
+    void fechamentoConcluido();
+
+private:
+    void anotar(const QString& comando)
+    {
+        QMutexLocker l(&m_mutex);
+        m_comandos.append(comando);
+        m_threads.append(QThread::currentThread());
+    }
+    mutable QMutex m_mutex;
+    QStringList m_comandos;
+    QList<const QThread*> m_threads;
+};
+
+}  // namespace dravo::teste
