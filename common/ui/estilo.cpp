@@ -29,6 +29,7 @@ QHeaderView::section { background: #46515e; color: #e6eaee; border: none; border
 QTableView { gridline-color: #46505c; selection-background-color: #4a7fbf; }
 QGroupBox { border: 1px solid #56616e; border-radius: 3px; margin-top: 8px; padding-top: 4px; }
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0 3px; }
+QPushButton { padding: 3px 14px; min-width: 56px; }
 QProgressBar { border: 1px solid #56616e; border-radius: 2px; background: #2c343e; text-align: center; }
 QProgressBar::chunk { background: #4a7fbf; }
 )";

@@ -366,8 +366,7 @@ CREATE TABLE TAB_CUPOM_PDV (
 );
 
 -- Receivables and payables (titles). NUM_REGISTRO is numbered by the database.
--- PK_FLUXO keeps one receivable per receipt line and instalment (rows without
--- NUM_SEQ_FIN, such as synthetic day rows and remainder titles, never collide).
+-- PK_FLUXO (below) keeps one receivable per receipt line and instalment.
 -- The defaults of FLG_QUITADO, NUM_BORDERO, FLG_CONFERIDO_TES, NUM_NF and
 -- FLG_ELETRONICO describe a title no one has touched yet; a receipt's cancellation
 -- removes only such titles.
@@ -437,10 +436,17 @@ CREATE TABLE TAB_FLUXO (
   FLG_CONFERIDO_TES        CHAR(1) DEFAULT 'N',
   FLG_ELETRONICO           CHAR(1) DEFAULT 'N',
   COD_MOTIVO               INTEGER,
-  CONSTRAINT PK_TAB_FLUXO PRIMARY KEY (NUM_REGISTRO),
-  CONSTRAINT PK_FLUXO UNIQUE (COD_LOJA, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN)
+  CONSTRAINT PK_TAB_FLUXO PRIMARY KEY (NUM_REGISTRO)
 );
+-- One receivable per store, entry date, terminal, receipt and finance sequence. Rows
+-- without finance sequence (day rows of synthetic entities, remainder titles of
+-- partial payments) are outside the key: a plain unique key would take their nulls as
+-- equal.
+CREATE UNIQUE INDEX PK_FLUXO ON TAB_FLUXO COMPUTED BY (
+  CASE WHEN NUM_SEQ_FIN IS NULL THEN NULL
+       ELSE COD_LOJA || '|' || DTA_ENTRADA || '|' || NUM_PDV || '|' || NUM_CUPOM_FISCAL || '|' || NUM_SEQ_FIN END);
 CREATE INDEX IX_TAB_FLUXO_PARCEIRO ON TAB_FLUXO (COD_PARCEIRO, DTA_EMISSAO);
+CREATE INDEX IX_TAB_FLUXO_CUPOM ON TAB_FLUXO (COD_LOJA, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL);
 
 -- Receipt references of titles (a title that settles or groups receipts).
 CREATE TABLE TAB_FLUXO_REFERENCIA (

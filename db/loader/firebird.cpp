@@ -46,7 +46,7 @@ void appendDpbString(QByteArray& dpb, char item, const QByteArray& value)
 // the disk.
 void createFirebirdFile(const FirebirdLocation& location)
 {
-    const QByteArray spec = location.connectionString().toLocal8Bit();
+    const QByteArray where = location.connectionString().toLocal8Bit();
     const QByteArray sql = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 16384 "
                                           "DEFAULT CHARACTER SET UTF8")
                                .arg(quotedLiteral(location.connectionString()), quotedLiteral(location.user),
@@ -68,7 +68,7 @@ void createFirebirdFile(const FirebirdLocation& location)
     dpb.append(static_cast<char>(1));
     dpb.append(static_cast<char>(0));
     db = 0;
-    if (isc_attach_database(status, 0, spec.constData(), &db, static_cast<short>(dpb.size()), dpb.constData()))
+    if (isc_attach_database(status, 0, where.constData(), &db, static_cast<short>(dpb.size()), dpb.constData()))
         fail(QStringLiteral("Não foi possível abrir o banco Firebird %1 recém-criado: %2")
                  .arg(location.connectionString(), statusText(status)));
     isc_detach_database(status, &db);

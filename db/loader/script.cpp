@@ -86,7 +86,7 @@ public:
             // Normal text.
             if (atLineStart(i) && current_.trimmed().isEmpty() && mysql_ && readDelimiter(i))
                 continue;
-            if (QStringView(text_).mid(i, terminator_.size()) == terminator_ && !isWordChar(terminator_.at(0))) {
+            if (QStringView(text_).mid(i, terminator_.size()) == terminator_ && !terminator_.at(0).isLetterOrNumber()) {
                 flushWord();
                 if (terminatorEndsStatement()) {
                     finishStatement();

@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 

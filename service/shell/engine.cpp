@@ -111,7 +111,7 @@ void Engine::definirFechamentoProgramado(bool ligado, const QString& hora, const
 {
     protegido([&] {
         if (m_servico)
-            m_servico->TsDesligarClick(ligado, hora, minuto);
+            m_servico->alterarFechamentoProgramado(ligado, hora, minuto);
     });
 }
 

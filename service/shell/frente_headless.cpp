@@ -6,24 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace dravo {
 
 namespace {
-int gParSinal[2] = {-1, -1};
-
-void tratarSinal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(gParSinal[1], &c, 1);
-}
-
 QString umaLinha(QString texto)
 {
     texto.replace(QLatin1String("\r\n"), QLatin1String(" | "));
@@ -74,23 +62,9 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
     connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l); }, q);
     connect(&depuracao, &Depuracao::falhaArquivo, this, [this](const QString& l) { erro(l); }, q);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gParSinal) == 0) {
-        m_notificador = new QSocketNotifier(gParSinal[0], QSocketNotifier::Read, this);
-        connect(m_notificador, &QSocketNotifier::activated, this, &FrenteHeadless::aoSinal);
-        struct sigaction sa {};
-        sa.sa_handler = tratarSinal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
-    }
 }
 
-FrenteHeadless::~FrenteHeadless()
-{
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
+FrenteHeadless::~FrenteHeadless() = default;
 
 void FrenteHeadless::saida(const QString& linha)
 {
@@ -117,8 +91,6 @@ void FrenteHeadless::terminar(int codigo)
 
 void FrenteHeadless::aoSinal()
 {
-    char c;
-    [[maybe_unused]] const auto n = ::read(gParSinal[0], &c, 1);
     if (m_fechando)
         return;
     m_fechando = true;

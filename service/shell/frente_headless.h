@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
-
 namespace dravo {
 
 class Depuracao;
@@ -24,16 +22,17 @@ public:
     // serves the store, 4 taken over after a reconnection).
     static constexpr int kInicioIncompleto = 3;
 
+    // SIGINT/SIGTERM (see SinaisEncerramento): run the close sequence.
+    void aoSinal();
+
 private:
     void saida(const QString& linha);
     void erro(const QString& linha);
     void terminar(int codigo);
-    void aoSinal();
 
     Engine& m_engine;
     bool m_terminando = false;
     bool m_fechando = false;
-    QSocketNotifier* m_notificador = nullptr;
 };
 
 }  // namespace dravo

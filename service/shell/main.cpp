@@ -10,12 +10,14 @@
 #include "service/shell/frente_headless.h"
 #include "service/shell/instancia_unica.h"
 #include "service/shell/servico.h"
+#include "service/shell/sinais.h"
 #include "service/shell/versao.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #ifdef DRAVO_COM_JANELA
+#include "common/ui/estilo.h"
 #include "common/ui/mensagem_sistema.h"
 #include "service/shell/ui/aplicacao.h"
 #include "service/shell/ui/main_window.h"
@@ -51,6 +53,7 @@ Argumentos lerArgumentos(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    dravo::SinaisEncerramento::bloquearNoProcesso();
     const Argumentos args = lerArgumentos(argc, argv);
 #ifndef DRAVO_COM_JANELA
     const bool headless = true;
@@ -60,8 +63,11 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QCoreApplication> app;
 #ifdef DRAVO_COM_JANELA
-    if (!headless)
-        app = std::make_unique<dravo::AplicacaoDravo>(argc, argv);
+    if (!headless) {
+        auto aplicacao = std::make_unique<dravo::AplicacaoDravo>(argc, argv);
+        dravo::aplicarEstiloPadrao(*aplicacao);
+        app = std::move(aplicacao);
+    }
 #endif
     if (!app)
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -94,18 +100,25 @@ int main(int argc, char** argv)
     opcoes.headless = headless;
     dravo::Engine engine(opcoes, depuracao);
 
+    dravo::SinaisEncerramento sinais;
     std::unique_ptr<QObject> frente;
 #ifdef DRAVO_COM_JANELA
     if (!headless) {
         auto janela = std::make_unique<dravo::MainWindow>(depuracao, dravo::FN_BuscaVersaoExe());
         janela->conectar(&engine);
         static_cast<dravo::AplicacaoDravo*>(app.get())->definirEngine(&engine);
+        // A signal closes the window the way the operator would.
+        QObject::connect(&sinais, &dravo::SinaisEncerramento::encerramentoPedido, janela.get(), &QWidget::close);
         janela->show();
         frente = std::move(janela);
     }
 #endif
-    if (!frente)
-        frente = std::make_unique<dravo::FrenteHeadless>(engine, depuracao);
+    if (!frente) {
+        auto headlessFrente = std::make_unique<dravo::FrenteHeadless>(engine, depuracao);
+        QObject::connect(&sinais, &dravo::SinaisEncerramento::encerramentoPedido, headlessFrente.get(),
+                         &dravo::FrenteHeadless::aoSinal);
+        frente = std::move(headlessFrente);
+    }
 
     engine.iniciarThread();
     QMetaObject::invokeMethod(&engine, "iniciar", Qt::QueuedConnection);

@@ -187,6 +187,11 @@ bool Servico::FormCreate()
     estado.vListaPDVSemCadastro.clear();
 
     bool completo = false;
+    // Whoever shows the service learns how the start ended, whichever way it ended.
+    struct AoSair {
+        std::function<void()> f;
+        ~AoSair() { f(); }
+    } aviso{[&] { m_porta.inicioConcluido(completo, estado.CodLoja); }};
     try {
         if (!BuscaVIZIR())
             return false;
@@ -242,7 +247,6 @@ bool Servico::FormCreate()
         m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao,
                          QStringLiteral("Erro de Conexão: ") + RegistroOcorrencias::textoExcecao(e));
     }
-    m_porta.inicioConcluido(completo, estado.CodLoja);
     return completo;
 }
 
@@ -438,6 +442,17 @@ void Servico::TsDesligarClick(bool ligado, const QString& hora, const QString& m
                         + minuto + QLatin1Char('.'));
     else
         logControle(0, QStringLiteral("Dravo"), QStringLiteral("Programação de fechamento automático desativada"));
+}
+
+void Servico::alterarFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto)
+{
+    if (ligado != m_local.botao) {
+        TsDesligarClick(ligado, hora, minuto);
+        return;
+    }
+    m_local.hora = hora;
+    m_local.minuto = minuto;
+    m_localAlterada = true;
 }
 
 bool Servico::tsOnlineClick(bool ligar)

@@ -84,8 +84,11 @@ public:
     // Opens the cash customer (CliCliAVista); answers whether it is registered.
     bool RetornaClienteAVistaCadastrado();
 
-    // Controls of the parameters page.
+    // Controls of the parameters page. TsDesligarClick is the switch's click (logged);
+    // alterarFechamentoProgramado takes any change of the group and logs only when the
+    // switch itself changed (editing the hour or minute is not a click).
     void TsDesligarClick(bool ligado, const QString& hora, const QString& minuto);
+    void alterarFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto);
     void definirIniciarOnline(bool marcado) { m_local.iniAutomatico = marcado; m_localAlterada = true; }
     void definirEnviarEmail(bool marcado) { m_local.enviaEmail = marcado; m_localAlterada = true; }
     const ConfiguracaoLocal& configuracaoLocal() const { return m_local; }

@@ -161,6 +161,7 @@ TEST(ConfiguracaoLocal, LeIniSemDiferenciarMaiusculasEMantemOQueFalta)
 TEST(ConfiguracaoLocal, RegistroDoFechamentoProgramado)
 {
     QTemporaryDir dir;
+    const QByteArray anterior = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
     ConfiguracaoLocal v;
     v.hora = QStringLiteral("07");
@@ -179,7 +180,7 @@ TEST(ConfiguracaoLocal, RegistroDoFechamentoProgramado)
     QSettings reg(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("DRAVOVEXA"), QStringLiteral("QUIRL"));
     EXPECT_EQ(reg.value(QStringLiteral("Hora")).toInt(), 0);
     EXPECT_FALSE(reg.value(QStringLiteral("Botao")).toBool());
-    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", anterior);
 }
 
 TEST(TravaInstancia, SegundaCopiaRecusadaECopiaMortaNaoBloqueia)

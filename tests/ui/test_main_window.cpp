@@ -22,7 +22,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -382,8 +381,7 @@ TEST_F(JanelaTeste, LojasPreenchemAsDuasCaixas)
             auto* caixa = w<QComboBox>(nome);
             EXPECT_EQ(caixa->count(), itens.size()) << nome;
             EXPECT_EQ(caixa->currentIndex(), itens.isEmpty() ? -1 : 0) << nome;
-            if (!itens.isEmpty())
-                EXPECT_EQ(caixa->currentText(), itens.first()) << nome;
+            EXPECT_EQ(caixa->currentText(), itens.value(0)) << nome;
         }
     }
 }
@@ -506,10 +504,11 @@ TEST_F(JanelaTeste, FechamentoSoltaUmPontoDeDepuracaoQueEspera)
 
 TEST_F(JanelaTeste, SemBandejaMinimizarMantemAJanelaAoAlcance)
 {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "needs a platform without a notification area (offscreen)";
     criar();
     janela->show();
     ASSERT_TRUE(esperarAte([&] { return janela->isVisible(); }));
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this case needs a platform without a tray";
     janela->showMinimized();
     esperarAte([] { return false; }, 150);
     EXPECT_TRUE(janela->isVisible());

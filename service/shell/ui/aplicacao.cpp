@@ -7,7 +7,6 @@ namespace dravo {
 
 AplicacaoDravo::AplicacaoDravo(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationDisplayName(QStringLiteral("Dravo Vexa"));
 }
 
 bool AplicacaoDravo::notify(QObject* receptor, QEvent* evento)

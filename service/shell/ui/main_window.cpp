@@ -202,7 +202,6 @@ MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* par
 
     m_abas = new QTabWidget(this);
     m_abas->setObjectName(QStringLiteral("pcAbas"));
-    m_abas->setDocumentMode(false);
     m_abas->addTab(criarAbaPrincipal(), QStringLiteral("Principal"));
     m_abas->addTab(criarAbaDepuracao(), QStringLiteral("Modo Depuração"));
     m_abas->addTab(criarAbaProcessos(), QStringLiteral("Processos"));
@@ -336,13 +335,12 @@ QWidget* MainWindow::criarAbaPrincipal()
     filtros->addWidget(novoRotulo(QStringLiteral("Data:"), pagina));
     m_dataLog = novoCampoData(QStringLiteral("cpDataLog"), pagina);
     filtros->addWidget(m_dataLog);
-    filtros->addSpacing(6);
 
     auto* grupo = new QGroupBox(QStringLiteral("Tipo de Log:"), pagina);
     grupo->setObjectName(QStringLiteral("rgTipoLog"));
     auto* lg = new QHBoxLayout(grupo);
     lg->setContentsMargins(8, 2, 8, 3);
-    lg->setSpacing(14);
+    lg->setSpacing(10);
     m_tipoLog = new QButtonGroup(grupo);
     const QStringList tipos{QStringLiteral("Todos"), QStringLiteral("Aviso Dravo"), QStringLiteral("Erro Dravo"),
                             QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
@@ -359,7 +357,7 @@ QWidget* MainWindow::criarAbaPrincipal()
     filtros->addWidget(m_lblFiltroLog);
     m_filtroLog = new QLineEdit(pagina);
     m_filtroLog->setObjectName(QStringLiteral("edtFiltroLog"));
-    m_filtroLog->setFixedWidth(170);
+    m_filtroLog->setFixedWidth(130);
     m_filtroLog->setClearButtonEnabled(true);
     filtros->addWidget(m_filtroLog);
     lp->addLayout(filtros);
@@ -368,7 +366,7 @@ QWidget* MainWindow::criarAbaPrincipal()
     m_modeloLog = new QStandardItemModel(0, colunas.size(), this);
     m_modeloLog->setHorizontalHeaderLabels(colunas);
     m_gradeLog = novaGrade(m_modeloLog, QStringLiteral("dbgLog"), pagina);
-    const int larguras[] = {120, 44, 126, 82, 44, 84, 150, 220, 220, 220};
+    const int larguras[] = {150, 44, 140, 92, 44, 96, 160, 240, 240, 240};
     for (int c = 0; c < colunas.size(); ++c)
         m_gradeLog->setColumnWidth(c, larguras[c]);
     lp->addWidget(m_gradeLog, 1);

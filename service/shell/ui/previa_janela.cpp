@@ -65,7 +65,6 @@ int indiceAba(const QString& nome, int* subAba)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(MainWindow::kLegenda);
     aplicarEstiloPadrao(app);
 
     QCommandLineParser opcoes;

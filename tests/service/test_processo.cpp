@@ -1,0 +1,141 @@
+// The service program itself, run headless as a separate process.
+
+#include "ambiente.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+using namespace dravo;
+using namespace dravo::teste;
+
+namespace {
+
+// The program runs from its own folder (VIZIR.XML and DRAVOVEXA.ini live beside it), with
+// a temporary folder of its own so its single-instance lock is this test's alone.
+struct Programa {
+    QString pasta;
+    QString executavel;
+    QString tmp;
+
+    Programa(const QString& base, const QString& tmpCompartilhado = {})
+    {
+        pasta = base;
+        executavel = QDir(pasta).filePath(QStringLiteral("QAR_DRAVO_VEXA"));
+        QFile::remove(executavel);
+        if (!QFile::copy(QStringLiteral(DRAVO_BINARIO_SERVICO), executavel))
+            throw std::runtime_error("cópia do executável falhou");
+        tmp = tmpCompartilhado.isEmpty() ? QDir(pasta).filePath(QStringLiteral("tmp")) : tmpCompartilhado;
+        QDir().mkpath(tmp);
+    }
+
+    std::unique_ptr<QProcess> iniciar(const QStringList& args = {QStringLiteral("--headless")}) const
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(tmp).filePath(QStringLiteral("config")));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(pasta);
+        p->start(executavel, args);
+        p->waitForStarted();
+        return p;
+    }
+};
+
+bool esperarSaida(QProcess& p, const QByteArray& texto, int ms = 60000)
+{
+    QByteArray tudo;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        p.waitForReadyRead(200);
+        tudo += p.readAllStandardOutput();
+        if (tudo.contains(texto)) {
+            p.setProperty("saida", tudo);
+            return true;
+        }
+        if (p.state() == QProcess::NotRunning)
+            break;
+    }
+    p.setProperty("saida", tudo);
+    return false;
+}
+
+}  // namespace
+
+TEST(Processo, HeadlessIniciaRegistraEFechaNoSinal)
+{
+    DRAVO_EXIGE_BANCOS();
+    AmbienteLoja amb;
+    amb.semearLoja();
+    Programa prog(amb.pasta());
+    auto p = prog.iniciar({QStringLiteral("--headless"), QStringLiteral("-d")});
+    ASSERT_TRUE(esperarSaida(*p, "Serviço iniciado para a loja 1.")) << p->property("saida").toByteArray().toStdString()
+                                                                      << p->readAllStandardError().toStdString();
+    const QString saida = QString::fromUtf8(p->property("saida").toByteArray());
+    EXPECT_TRUE(saida.contains(QStringLiteral("Dravo Vexa - LOJA: 1")));
+    EXPECT_TRUE(saida.contains(QStringLiteral("Log [-] Loja 1: Abertura do DRAVO.")));
+    EXPECT_TRUE(saida.contains(QStringLiteral("Mensagem: 1- FormCreate")));  // -d: trace lines too
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 1);
+    // -d also writes the trace file in the current directory.
+    EXPECT_TRUE(QFile::exists(QDir(amb.pasta()).filePath(QStringLiteral("logDepuracao.txt"))));
+
+    // A second copy of the same executable on this machine is refused.
+    auto segunda = prog.iniciar();
+    ASSERT_TRUE(segunda->waitForFinished(30000));
+    EXPECT_EQ(segunda->exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(segunda->readAllStandardError())
+                    .contains(QStringLiteral("Dravo já está em execução, Verifique no gerenciador de tarefas!")));
+
+    // SIGTERM runs the close sequence.
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do DRAVO.'")), 1);
+}
+
+TEST(Processo, HeadlessTerminaComCodigoDeErro)
+{
+    DRAVO_EXIGE_BANCOS();
+    struct Caso {
+        const char* nome;
+        std::function<void(AmbienteLoja&)> preparar;
+        int codigo;
+        const char* erro;
+    } casos[] = {
+        {"sem VIZIR.XML", [](AmbienteLoja& a) { QFile::remove(a.caminhoVizir()); }, 1, "VIZIR.XML não encontrado."},
+        {"cnpj divergente", [](AmbienteLoja& a) { a.executar(a.bo(), QStringLiteral("UPDATE TAB_LOJA SET NUM_CGC = 'x'")); },
+         3, "CNPJ do Vexa divergente do PRAXAL!"},
+        {"outra copia viva",
+         [](AmbienteLoja& a) {
+             a.executar(a.bo(), QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, NUM_TIPO_FRENTE, DES_MAQUINA, "
+                                               "HRA_ULT_VERIFICACAO, NUM_IP, DES_USUARIO_SO) VALUES (1, 1, 'OUTRA', ?, "
+                                               "'203.0.113.9', 'outro')"),
+                        {QDateTime::currentDateTime()});
+         },
+         2, "Já existe um DRAVO aberto para esta loja."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AmbienteLoja amb;
+        amb.semearLoja();
+        c.preparar(amb);
+        Programa prog(amb.pasta());
+        auto p = prog.iniciar();
+        ASSERT_TRUE(p->waitForFinished(60000));
+        const QString erro = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitCode(), c.codigo) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro))) << erro.toStdString();
+    }
+}
