@@ -54,22 +54,24 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
     }, q);
     connect(&engine, &Engine::inicioFinalizado, this, [this](bool completo, int codLoja) {
         if (completo)
-            saida(QStringLiteral("Serviço iniciado para a loja %1.").arg(codLoja));
+            saida(QStringLiteral("Serviço iniciado para a loja %1: bancos da retaguarda e do frente de caixa "
+                                 "conectados, instância registrada.").arg(codLoja));
         else
             terminar(kInicioIncompleto);
     }, q);
     connect(&engine, &Engine::fechamentoConcluido, this, [this] { terminar(0); }, q);
-    connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l); }, q);
+    // Trace lines carry their own date and time.
+    connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l, false); }, q);
     connect(&depuracao, &Depuracao::falhaArquivo, this, [this](const QString& l) { erro(l); }, q);
 
 }
 
 FrenteHeadless::~FrenteHeadless() = default;
 
-void FrenteHeadless::saida(const QString& linha)
+void FrenteHeadless::saida(const QString& linha, bool comHora)
 {
-    const QByteArray b = (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + umaLinha(linha)
-                          + QLatin1Char('\n')).toUtf8();
+    const QString hora = comHora ? QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) : QString();
+    const QByteArray b = (hora + umaLinha(linha) + QLatin1Char('\n')).toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
     std::fflush(stdout);
 }

@@ -26,7 +26,7 @@ public:
     void aoSinal();
 
 private:
-    void saida(const QString& linha);
+    void saida(const QString& linha, bool comHora = true);
     void erro(const QString& linha);
     void terminar(int codigo);
 

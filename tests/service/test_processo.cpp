@@ -79,7 +79,7 @@ TEST(Processo, HeadlessIniciaRegistraEFechaNoSinal)
     amb.semearLoja();
     Programa prog(amb.pasta());
     auto p = prog.iniciar({QStringLiteral("--headless"), QStringLiteral("-d")});
-    ASSERT_TRUE(esperarSaida(*p, "Serviço iniciado para a loja 1.")) << p->property("saida").toByteArray().toStdString()
+    ASSERT_TRUE(esperarSaida(*p, "Serviço iniciado para a loja 1:")) << p->property("saida").toByteArray().toStdString()
                                                                       << p->readAllStandardError().toStdString();
     const QString saida = QString::fromUtf8(p->property("saida").toByteArray());
     EXPECT_TRUE(saida.contains(QStringLiteral("Dravo Vexa - LOJA: 1")));
