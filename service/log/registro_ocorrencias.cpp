@@ -227,6 +227,17 @@ void RegistroOcorrencias::registraLogOnline(int pIndice, int pTipoLog, int pPDV,
     }
 }
 
+namespace {
+// Label of the first ticked option, in screen order; "Nenhum" when none is.
+QString primeiraMarcada(std::initializer_list<std::pair<bool, const char*>> opcoes)
+{
+    for (const auto& [marcada, rotulo] : opcoes)
+        if (marcada)
+            return QString::fromUtf8(rotulo);
+    return QStringLiteral("Nenhum");
+}
+}  // namespace
+
 void RegistroOcorrencias::PR_InsereLogReproc(const QString& pDescricao, int pPDV, const EstadoTelaProcessos& tela)
 {
     try {
@@ -234,16 +245,10 @@ void RegistroOcorrencias::PR_InsereLogReproc(const QString& pDescricao, int pPDV
         const auto data = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
         const bool automatico = m_estado.vbReprocAutomat;
         if (tela.aba == EstadoTelaProcessos::Aba::Reprocessamento && !automatico) {
-            QString tipo = QStringLiteral("Nenhum");
-            const std::pair<bool, const char*> opcoes[] = {
-                {tela.mapaResumo, "Mapa Resumo"}, {tela.financeiro, "Financeiro"},
-                {tela.totalPorEcf, "Total por ECF"}, {tela.total, "Total"},
-                {tela.cuponsNaoSubiram, "Cupons que não subiram"}, {tela.cupom, "Cupom"}};
-            for (const auto& [marcada, rotulo] : opcoes)
-                if (marcada) {
-                    tipo = QString::fromUtf8(rotulo);
-                    break;
-                }
+            const QString tipo = primeiraMarcada({{tela.mapaResumo, "Mapa Resumo"}, {tela.financeiro, "Financeiro"},
+                                                  {tela.totalPorEcf, "Total por ECF"}, {tela.total, "Total"},
+                                                  {tela.cuponsNaoSubiram, "Cupons que não subiram"},
+                                                  {tela.cupom, "Cupom"}});
             registraLogOnline(1, LogReprocessamento, pPDV, QStringLiteral("Reprocessamento"),
                               QStringLiteral("Período: ") + data(tela.de) + QStringLiteral(" a ") + data(tela.ate)
                                   + QStringLiteral(" | Tipo de Reprocessamento: ") + tipo
@@ -251,15 +256,9 @@ void RegistroOcorrencias::PR_InsereLogReproc(const QString& pDescricao, int pPDV
                                   + QStringLiteral(" | Deleta Financeiro: ") + simNao(tela.deletaFinanceiro),
                               m_agora());
         } else if (tela.aba == EstadoTelaProcessos::Aba::Manutencao && !automatico) {
-            QString tipo = QStringLiteral("Nenhum");
-            const std::pair<bool, const char*> opcoes[] = {
-                {tela.manMapaResumo, "Mapa-Resumo"}, {tela.manProdutos, "Produtos"},
-                {tela.manFinanceiro, "Financeiro"}, {tela.manTotal, "Total"}, {tela.manSatNfce, "SAT/NFCe"}};
-            for (const auto& [marcada, rotulo] : opcoes)
-                if (marcada) {
-                    tipo = QString::fromUtf8(rotulo);
-                    break;
-                }
+            const QString tipo = primeiraMarcada({{tela.manMapaResumo, "Mapa-Resumo"}, {tela.manProdutos, "Produtos"},
+                                                  {tela.manFinanceiro, "Financeiro"}, {tela.manTotal, "Total"},
+                                                  {tela.manSatNfce, "SAT/NFCe"}});
             registraLogOnline(1, LogManutencao, pPDV, QStringLiteral("Manutenção"),
                               QStringLiteral("Data Informada: ") + data(tela.dataManutencao)
                                   + QStringLiteral(" | Tipo de Manutenção: ") + tipo,

@@ -55,6 +55,7 @@ Q_SIGNALS:
     void atividadeRegistrada(const dravo::AtividadeInfo& atividade);
     void inicioFinalizado(bool conectado, int codLoja);
     void fechamentoConcluido();
+    void fechamentoProgramadoAtingido();
 
 private:
     // PortaJanela: the service's notifications become signals.
@@ -72,6 +73,7 @@ private:
     void ocorrencia(const OcorrenciaInfo& o) override { Q_EMIT ocorrenciaRegistrada(o); }
     void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
     void inicioConcluido(bool conectado, int codLoja) override { Q_EMIT inicioFinalizado(conectado, codLoja); }
+    void solicitarFechamento() override { Q_EMIT fechamentoProgramadoAtingido(); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>

@@ -60,6 +60,7 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
             terminar(kInicioIncompleto);
     }, q);
     connect(&engine, &Engine::fechamentoConcluido, this, [this] { terminar(0); }, q);
+    connect(&engine, &Engine::fechamentoProgramadoAtingido, this, &FrenteHeadless::aoSinal, q);
     // Trace lines carry their own date and time.
     connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l, false); }, q);
     connect(&depuracao, &Depuracao::falhaArquivo, this, [this](const QString& l) { erro(l); }, q);

@@ -52,6 +52,7 @@ public:
     virtual void ocorrencia(const OcorrenciaInfo&) {}
     virtual void atividade(const AtividadeInfo&) {}
     virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) {}       // end of the start sequence
+    virtual void solicitarFechamento() {}                                      // close the window (programmed shutdown)
 };
 
 }  // namespace dravo

@@ -430,6 +430,14 @@ bool Servico::executaFechamentoAutomatico()
     return true;
 }
 
+bool Servico::verificaFechamentoProgramado()
+{
+    if (!executaFechamentoAutomatico())
+        return false;
+    m_porta.solicitarFechamento();
+    return true;
+}
+
 void Servico::TsDesligarClick(bool ligado, const QString& hora, const QString& minuto)
 {
     m_local.hora = hora;

@@ -79,6 +79,9 @@ public:
     bool verificaInstanciaAberta(int pOpcao);
     void atualizaVerificacao();
     bool executaFechamentoAutomatico();
+    // First step of each main-timer tick: when the programmed time has come, the window
+    // is asked to close (which runs the close sequence). Answers whether it was asked.
+    bool verificaFechamentoProgramado();
     int RetornaVersaoVexa();
     int RetornaClienteAVista();
     // Opens the cash customer (CliCliAVista); answers whether it is registered.

@@ -36,6 +36,7 @@ public:
     void ocorrencia(const OcorrenciaInfo& o) override { ocorrencias.append(o); }
     void atividade(const AtividadeInfo& a) override { atividades.append(a); }
     void inicioConcluido(bool completo, int codLoja) override { inicio = std::make_pair(completo, codLoja); }
+    void solicitarFechamento() override { ++pedidosFechamento; }
 
     QStringList textosMensagens() const
     {
@@ -51,6 +52,7 @@ public:
     std::optional<ConfiguracaoLocal> local;
     QList<bool> online;
     int atualizacoesLog = 0;
+    int pedidosFechamento = 0;
     QList<OcorrenciaInfo> ocorrencias;
     QList<AtividadeInfo> atividades;
     std::optional<std::pair<bool, int>> inicio;

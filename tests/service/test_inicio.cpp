@@ -7,6 +7,7 @@
 #include "service/shell/depuracao.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 
@@ -165,6 +166,12 @@ TEST(Inicio, EntradasRuinsParamComMensagemSemGravarNada)
         {"sem VIZIR.XML", [](AmbienteLoja& a) { QFile::remove(a.caminhoVizir()); },
          {QStringLiteral("VIZIR.XML não encontrado.")}, 1, false},
         {"VIZIR.XML vazio", arquivo(""), {naoAbre}, 1, false},
+        {"VIZIR.XML ilegivel (uma pasta)",
+         [](AmbienteLoja& a) {
+             QFile::remove(a.caminhoVizir());
+             QDir().mkpath(a.caminhoVizir());
+         },
+         {naoAbre}, 1, false},
         {"VIZIR.XML lixo", arquivo("\x01\x02 isto nao e xml"), {naoAbre}, 1, false},
         {"VIZIR.XML truncado", arquivo("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"), {naoAbre}, 1, false},
         {"CAMPO_46 nao numerico", campo(46, QStringLiteral("abc")),

@@ -187,9 +187,12 @@ TEST(Instancia, FechamentoProgramado)
     };
     for (const auto& c : casos) {
         s.TsDesligarClick(c.ligado, QString::fromLatin1(c.hora), QString::fromLatin1(c.minuto));
-        EXPECT_EQ(s.executaFechamentoAutomatico(), c.fecha) << c.hora << ":" << c.minuto;
+        EXPECT_EQ(s.verificaFechamentoProgramado(), c.fecha) << c.hora << ":" << c.minuto;
         EXPECT_EQ(s.estado.vFechamentoAutomatico.load(), c.fecha);
+        EXPECT_EQ(porta.pedidosFechamento, c.fecha ? 1 : 0);
     }
+    // Editing the time with the switch unchanged is not a click: nothing logged.
+    s.alterarFechamentoProgramado(true, QStringLiteral("07"), QStringLiteral("05"));
     const QStringList l = logs(amb);
     EXPECT_EQ(l.mid(1), (QStringList{
                             QStringLiteral("Dravo: Programação de fechamento automático desativada"),

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,38 @@ TEST(Processo, HeadlessIniciaRegistraEFechaNoSinal)
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do DRAVO.'")), 1);
+}
+
+TEST(Processo, JanelaOffscreenIniciaEFechaPeloCaminhoDoOperador)
+{
+    DRAVO_EXIGE_BANCOS();
+    AmbienteLoja amb;
+    amb.semearLoja();
+    Programa prog(amb.pasta());
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), prog.tmp);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(prog.tmp).filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(prog.pasta);
+    p->start(prog.executavel, {});
+    ASSERT_TRUE(p->waitForStarted());
+    // The window's engine registers the store, as the headless one does.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000
+           && amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do DRAVO.'")) == 0)
+        QThread::msleep(100);
+    ASSERT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 1)
+        << p->readAllStandardError().toStdString();
+    // SIGTERM closes the window like the operator: the close sequence runs, then the process ends.
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), 0);
     EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do DRAVO.'")), 1);
 }

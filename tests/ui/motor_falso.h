@@ -55,6 +55,7 @@ Q_SIGNALS:
     void onlineAlterado(bool online);
     void inicioFinalizado(bool conectado, int codLoja);
     void fechamentoConcluido();
+    void fechamentoProgramadoAtingido();
 
 private:
     void anotar(const QString& comando)

@@ -483,6 +483,18 @@ TEST_F(JanelaTeste, FechamentoRecusadoEnquantoFechaEConcluidoPeloMotor)
     EXPECT_FALSE(janela->isVisible());
 }
 
+TEST_F(JanelaTeste, FechamentoProgramadoFechaAJanelaComoOOperador)
+{
+    criar();
+    MotorFalso motor;
+    janela->ligarMotor(&motor);
+    janela->show();
+    ASSERT_TRUE(esperarAte([&] { return janela->isVisible(); }));
+    Q_EMIT motor.fechamentoProgramadoAtingido();
+    ASSERT_TRUE(esperarAte([&] { return motor.comandos().contains(QStringLiteral("fechar")); }));
+    EXPECT_TRUE(janela->fechamentoEmAndamento());
+}
+
 TEST_F(JanelaTeste, FechamentoSoltaUmPontoDeDepuracaoQueEspera)
 {
     // The engine held at a step point would never run the close sequence.

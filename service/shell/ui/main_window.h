@@ -223,6 +223,8 @@ void MainWindow::ligarMotor(Motor* motor)
     connect(motor, &Motor::onlineAlterado, this, &MainWindow::mostrarOnline, fila);
     connect(motor, &Motor::inicioFinalizado, this, &MainWindow::registrarInicio, fila);
     connect(motor, &Motor::fechamentoConcluido, this, &MainWindow::concluirFechamento, fila);
+    // The programmed shutdown closes the window the way the operator would.
+    connect(motor, &Motor::fechamentoProgramadoAtingido, this, &QWidget::close, fila);
 }
 
 }  // namespace dravo
