@@ -89,8 +89,11 @@ int main(int argc, char** argv)
     }
 
     // The cipher's keys are settings (their defaults are the values the other tools use).
-    const auto avancada = dravo::ConfiguracaoAvancada::ler(dravo::ConfiguracaoAvancada::caminhoIniPadrao());
-    dravo::definirChavesCifra(avancada.chaveCifra1, avancada.chaveCifra2);
+    QStringList avisos;
+    const auto avancada = dravo::ConfiguracaoAvancada::ler(dravo::ConfiguracaoAvancada::caminhoIniPadrao(), &avisos);
+    for (const QString& aviso : avisos)
+        std::fprintf(stderr, "DRAVOVEXA.ini: %s\n", aviso.toUtf8().constData());
+    avancada.aplicarChaves();
 
     dravo::Depuracao depuracao;
     if (args.depurar)
