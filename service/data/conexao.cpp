@@ -60,6 +60,7 @@ void Conexao::iniciarTransacao()
 {
     if (m_emTransacao)
         return;
+    ++m_numeroTransacao;
     if (!m_db.transaction())
         throw ErroBanco(m_db.lastError(), QStringLiteral("BEGIN TRANSACTION"));
     m_emTransacao = true;
@@ -70,6 +71,7 @@ void Conexao::confirmarTransacao()
     if (!m_emTransacao)
         return;
     m_emTransacao = false;
+    ++m_numeroTransacao;
     if (!m_db.commit())
         throw ErroBanco(m_db.lastError(), QStringLiteral("COMMIT"));
 }
@@ -79,6 +81,7 @@ void Conexao::desfazerTransacao()
     if (!m_emTransacao)
         return;
     m_emTransacao = false;
+    ++m_numeroTransacao;
     m_db.rollback();
 }
 
@@ -96,6 +99,8 @@ QSqlQuery Conexao::executar(const QString& sql, std::initializer_list<ParametroS
 
 QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& parametros)
 {
+    if (aoExecutar)
+        aoExecutar(sql);
     QSqlQuery q = novaConsulta();
     if (parametros.isEmpty()) {
         // Nothing to bind: run as is (DDL and DESCRIBE need no prepared form).
@@ -114,6 +119,8 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
 
 void Conexao::executar(QSqlQuery& consulta)
 {
+    if (aoExecutar)
+        aoExecutar(consulta.lastQuery());
     if (!consulta.exec())
         throw ErroBanco(consulta.lastError(), consulta.lastQuery());
 }

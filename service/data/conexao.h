@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -41,6 +42,8 @@ public:
     int geracao() const { return m_geracao; }
 
     bool emTransacao() const { return m_emTransacao; }
+    // Changes at every begin, commit and rollback (a Firebird statement is bound to its transaction).
+    int numeroTransacao() const { return m_numeroTransacao; }
     void iniciarTransacao();  // throws ErroBanco
     void confirmarTransacao();  // commits the open transaction; throws ErroBanco
     void desfazerTransacao();  // rolls back the open transaction; never throws
@@ -53,11 +56,15 @@ public:
     // Runs a statement already prepared and bound; throws ErroBanco.
     void executar(QSqlQuery& consulta);
 
+    // Statement monitor: when set, told the text of every statement run through here.
+    std::function<void(const QString&)> aoExecutar;
+
 private:
     QString m_nome;
     QSqlDatabase m_db;
     int m_geracao = 0;
     bool m_emTransacao = false;
+    int m_numeroTransacao = 0;
 };
 
 // Begins a transaction only when none is open on the connection; confirmar() commits

@@ -21,6 +21,8 @@ Engine::Engine(const OpcoesServico& opcoes, Depuracao& depuracao)
     : m_opcoes(std::make_unique<OpcoesServico>(opcoes)), m_depuracao(depuracao)
 {
     registrarTiposMeta();
+    if (!m_opcoes->paradaPedida)
+        m_opcoes->paradaPedida = std::make_shared<std::atomic<bool>>(false);
     m_thread.setObjectName(QStringLiteral("Engine"));
 }
 
@@ -48,6 +50,8 @@ void Engine::pararThread()
         [this, destino] {
             delete m_timerInstancia;
             m_timerInstancia = nullptr;
+            delete m_timerMain;
+            m_timerMain = nullptr;
             m_servico.reset();
             moveToThread(destino);
         },
@@ -84,8 +88,25 @@ void Engine::iniciar()
             else
                 m_timerInstancia->stop();
         };
+        // The main timer fires once per activation: a run restarts it when it ends, so
+        // the next cycle starts 10 s after the previous one ended and runs never overlap.
+        m_timerMain = new QTimer(this);
+        m_timerMain->setSingleShot(true);
+        m_timerMain->setInterval(m_opcoes->intervaloCicloMs);
+        connect(m_timerMain, &QTimer::timeout, this, [this] { protegido([this] { m_servico->TimerMainTimer(); }); });
+        m_servico->aoAlterarTimerMain = [this](bool ativo) {
+            if (ativo)
+                m_timerMain->start();
+            else
+                m_timerMain->stop();
+        };
         m_servico->FormCreate();
     });
+}
+
+void Engine::sinalizarParada()
+{
+    m_opcoes->paradaPedida->store(true);
 }
 
 void Engine::fechar()
@@ -93,6 +114,7 @@ void Engine::fechar()
     protegido([this] {
         if (m_servico && m_servico->FormCloseQuery()) {
             m_timerInstancia->stop();
+            m_timerMain->stop();
             m_servico->FormClose();
         }
     });
@@ -125,6 +147,17 @@ void Engine::definirEnviarEmail(bool marcado)
 {
     if (m_servico)
         m_servico->definirEnviarEmail(marcado);
+}
+
+void Engine::definirMonitorBD(bool ligado)
+{
+    if (!m_servico)
+        return;
+    // The statement monitor: every back-office statement, as it runs, to the window.
+    if (ligado)
+        m_servico->DM.gst().aoExecutar = [this](const QString& sql) { Q_EMIT instrucaoMonitorada(sql); };
+    else
+        m_servico->DM.gst().aoExecutar = nullptr;
 }
 
 void Engine::abaAlterada(int /*indice*/)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class QTimer;
@@ -41,6 +42,13 @@ public Q_SLOTS:
     void definirEnviarEmail(bool marcado);
     void abaAlterada(int indice);                        // the main tabs changed page
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
+    void definirMonitorBD(bool ligado);                  // "Monitorar Atividade do Banco de Dados"
+
+public:
+    // Thread-safe, called directly from the window thread (not queued): a close or a
+    // switch-off was asked, so a running cycle or reconnection wait stops at its next
+    // check instead of holding the request back.
+    void sinalizarParada();
 
 Q_SIGNALS:
     void informacaoAlterada(const QString& texto);
@@ -56,6 +64,11 @@ Q_SIGNALS:
     void inicioFinalizado(bool conectado, int codLoja);
     void fechamentoConcluido();
     void fechamentoProgramadoAtingido();
+    void inicioDiaPendenteAlterado(bool pendente);
+    void chaveOnlineHabilitadaAlterada(bool habilitada);
+    void progressoAlterado(int valor);
+    void cicloEmExecucaoAlterado(bool emExecucao);
+    void instrucaoMonitorada(const QString& sql);
 
 private:
     // PortaJanela: the service's notifications become signals.
@@ -74,6 +87,11 @@ private:
     void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
     void inicioConcluido(bool conectado, int codLoja) override { Q_EMIT inicioFinalizado(conectado, codLoja); }
     void solicitarFechamento() override { Q_EMIT fechamentoProgramadoAtingido(); }
+    void inicioDiaPendente(bool p) override { Q_EMIT inicioDiaPendenteAlterado(p); }
+    void chaveOnlineHabilitada(bool h) override { Q_EMIT chaveOnlineHabilitadaAlterada(h); }
+    void progresso(int v) override { Q_EMIT progressoAlterado(v); }
+    void cicloEmExecucao(bool e) override { Q_EMIT cicloEmExecucaoAlterado(e); }
+    void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>
@@ -84,6 +102,8 @@ private:
     QThread m_thread;
     std::unique_ptr<Servico> m_servico;  // created and destroyed in the engine thread
     QTimer* m_timerInstancia = nullptr;
+    QTimer* m_timerMain = nullptr;
+    std::atomic<bool> m_paradaPedida{false};
 };
 
 void registrarTiposMeta();

@@ -53,6 +53,11 @@ public:
     virtual void atividade(const AtividadeInfo&) {}
     virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) {}       // end of the start sequence
     virtual void solicitarFechamento() {}                                      // close the window (programmed shutdown)
+    virtual void inicioDiaPendente(bool /*pendente*/) {}                       // lblIniDia
+    virtual void chaveOnlineHabilitada(bool /*habilitada*/) {}                 // switch locked during a reconnection
+    virtual void progresso(int /*valor*/) {}                                   // ProgressBar1
+    virtual void cicloEmExecucao(bool /*emExecucao*/) {}                       // a worker run started / ended
+    virtual void instrucaoExecutada(const QString& /*sql*/) {}                 // statement monitor (when on)
 };
 
 }  // namespace dravo

@@ -8,6 +8,7 @@
 #include "common/vizir_record.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -37,6 +38,10 @@ Servico::Servico(PortaJanela& porta, Depuracao& depuracao, OpcoesServico opcoes)
 {
     if (!m_opcoes.agora)
         m_opcoes.agora = [] { return QDateTime::currentDateTime(); };
+    if (!m_opcoes.paradaPedida)
+        m_opcoes.paradaPedida = std::make_shared<std::atomic<bool>>(false);
+    m_log.definirSupervisao(this);
+    definirExtensoes(m_opcoes.extensoes);
     if (m_opcoes.caminhoVizir.isEmpty())
         m_opcoes.caminhoVizir = VizirRecord::caminhoPadrao();
     if (m_opcoes.caminhoIni.isEmpty())
@@ -471,22 +476,284 @@ bool Servico::tsOnlineClick(bool ligar)
             m_porta.estadoOnline(false);
             return false;
         }
+        m_opcoes.paradaPedida->store(false);
+        if (!m_extensoes->ValidaIniciodeDia(agora().date()))
+            m_porta.inicioDiaPendente(true);
         definirTimerInstancia(false);
+        if (!estado.vExecSetSQL) {
+            m_extensoes->SetSQL();
+            estado.vExecSetSQL = true;
+        }
         estado.vOnline = true;
+        definirTimerMain(true);
         m_porta.estadoOnline(true);
         m_extensoes->aoLigarOnline();
     } else {
-        // Cycles run on this same thread, so none is running while this runs.
+        // Cycles run on this same thread: none is running while this runs, except when a
+        // cycle itself switches off (takeover, tax binding), which must not wait for itself.
         estado.vOnline = false;
-        m_extensoes->aoDesligarOnline();
-        estado.vExecSetSQL = false;
-        estado.vEstornaCupom = false;
+        m_porta.progresso(0);
         m_porta.informacao(QString());
+        estado.vExecSetSQL = false;
         definirTimerInstancia(true);
+        definirTimerMain(false);
+        estado.vEstornaCupom = false;
         m_porta.estadoOnline(false);
+        m_extensoes->aoDesligarOnline();
     }
     gravaRegistroFechamento(m_local);
     return estado.vOnline;
+}
+
+void Servico::definirTimerMain(bool ativo)
+{
+    m_timerMain = ativo;
+    if (aoAlterarTimerMain)
+        aoAlterarTimerMain(ativo);
+}
+
+bool Servico::cicloDeveParar() const
+{
+    return !estado.vOnline || paradaPedida() || estado.vFechamentoAutomatico;
+}
+
+void Servico::TimerMainTimer()
+{
+    if (verificaFechamentoProgramado())
+        return;
+    ModoDepuracao(QStringLiteral("TimerMain -> validaVinculoTributacoes, 1"));
+    if (m_extensoes->validaVinculoTributacoes()) {
+        ModoDepuracao(QStringLiteral("TimerMain -> validaVinculoTributacoes, 2"));
+        if (estado.vOnline)
+            tsOnlineClick(false);
+        return;
+    }
+    ModoDepuracao(QStringLiteral("TimerMain -> validaVinculoTributacoes, 2"));
+    ThreadMainRun();
+}
+
+void Servico::ThreadMainRun()
+{
+    estado.vThreadExec = true;
+    definirTimerMain(false);
+    m_porta.cicloEmExecucao(true);
+    try {
+        ModoDepuracao(QStringLiteral("1 THREAD"));
+        m_extensoes->ExecutaFrenteRetaguarda(0, agora().date());
+        ModoDepuracao(QStringLiteral("1 FIM THREAD"));
+        m_extensoes->ReprocessaCancelamento(estado.CodLoja, agora());
+        reprocessaSangrias();
+    } catch (const std::exception& e) {
+        // The run never stops the service: what escaped the passes is recorded.
+        registrarExcecaoNaoTratada(RegistroOcorrencias::classeExcecao(e), RegistroOcorrencias::textoExcecao(e));
+    }
+    // Final step: the next tick comes 10 s after this run ended (only while online).
+    estado.vThreadExec = false;
+    if (estado.vOnline)
+        definirTimerMain(true);
+    m_porta.cicloEmExecucao(false);
+}
+
+void Servico::reprocessaSangrias()
+{
+    const QDateTime momento = agora();
+    const QString hh = momento.toString(QStringLiteral("HH"));
+    const int h = momento.time().hour();
+    if (hh == QLatin1String("21"))
+        estado.vHoraExec.clear();
+    ModoDepuracao(QStringLiteral("1 PR_ProcessaSangria:") + estado.vHoraExec);
+    if (hh == estado.vHoraExec)
+        return;
+    const bool tarde = h >= 13 && h <= 23;
+    const bool manha = h >= 5 && h <= 8;
+    if (!tarde && !manha)
+        return;
+    estado.vHoraExec = hh;
+    ModoDepuracao(QStringLiteral("2 PR_ProcessaSangria:") + hh);
+    const QDate data = tarde ? momento.date() : momento.date().addDays(-1);
+
+    Conexao& gst = DM.gst();
+    Conexao& vexa = DMVexa.vexa();
+    QString pdvAtual;
+    int cupomAtual = 0;
+    bool trBo = false, trFrente = false;
+    try {
+        // Withdrawals of the date at the point of sale, one row per receipt. Only this
+        // store's, when the store is known (a multi-store point of sale shares the tables).
+        QString sql = QStringLiteral(
+            "select itemRetirada.nroloja, itemRetirada.Pdv, itemRetirada.DataProc, retiradas.nrocupom, "
+            "itemRetirada.NroRetirada from itemRetirada inner join retiradas on "
+            "(retiradas.NroRetirada = itemRetirada.NroRetirada and retiradas.nroloja = itemRetirada.nroloja "
+            "and retiradas.Pdv = itemRetirada.Pdv and retiradas.dataproc = itemRetirada.DataProc) "
+            "where itemRetirada.DataProc = :pData");
+        QList<ParametroSql> params{{QStringLiteral(":pData"), data}};
+        if (estado.CodLoja != 0) {
+            sql += QStringLiteral(" and itemRetirada.nroloja = :nroloja");
+            params.append({QStringLiteral(":nroloja"), estado.CodLojaVexa});
+        }
+        sql += QStringLiteral(" group by itemRetirada.nroloja, itemRetirada.Pdv, itemRetirada.DataProc, retiradas.nrocupom");
+        struct Retirada {
+            int loja;
+            QString pdv;
+            QDate data;
+            QString cupom;
+            QString numero;
+        };
+        QList<Retirada> retiradas;
+        {
+            QSqlQuery q = vexa.executar(sql, params);
+            while (q.next())
+                retiradas.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toDate(),
+                                  q.value(3).toString(), q.value(4).toString()});
+        }
+        for (const Retirada& r : std::as_const(retiradas)) {
+            pdvAtual = r.pdv;
+            cupomAtual = r.cupom.trimmed().toInt();
+            const int pdv = r.pdv.trimmed().toInt();
+            int quantos = 0;
+            {
+                QSqlQuery q = gst.executar(
+                    QStringLiteral("select count(*) as QUANT from tab_caixa_mov_temp x where x.num_cupom_fiscal = "
+                                   ":PNumCupom and x.cod_caixa = :pPDv and x.cod_loja = :PCod_loja and x.dta_mov = :pData"),
+                    {{QStringLiteral(":PNumCupom"), cupomAtual},
+                     {QStringLiteral(":pPDv"), pdv},
+                     {QStringLiteral(":PCod_loja"), estado.CodLoja},
+                     {QStringLiteral(":pData"), r.data}});
+                if (q.next())
+                    quantos = q.value(0).toInt();
+            }
+            ModoDepuracao(QStringLiteral("7 PR_ProcessaSangria Cupom:") + r.cupom);
+            if (quantos >= 1)
+                continue;
+
+            // The withdrawal never reached the back office: have it read again.
+            trBo = !gst.emTransacao();
+            gst.iniciarTransacao();
+            trFrente = !vexa.emTransacao();
+            vexa.iniciarTransacao();
+            const QString pdv3 = QStringLiteral("%1").arg(pdv, 3, 10, QLatin1Char('0'));
+            QSqlQuery u1 = vexa.executar(
+                QStringLiteral("update itemRetirada set itemRetirada.lvretaguarda = 0 where itemRetirada.nroloja = :nroloja "
+                               "and itemRetirada.Pdv = :pdv and itemRetirada.dataproc = :dataproc "
+                               "and itemRetirada.nroretirada = :nrretirada"),
+                {{QStringLiteral(":nroloja"), r.loja},
+                 {QStringLiteral(":pdv"), pdv3},
+                 {QStringLiteral(":dataproc"), r.data},
+                 {QStringLiteral(":nrretirada"), r.numero}});
+            ModoDepuracao(QStringLiteral("3 PR_ProcessaSangria itemRetirada:") + QString::number(u1.numRowsAffected()));
+            // The receipt of that date only: the same number on another day is another receipt.
+            QSqlQuery u2 = vexa.executar(
+                QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :codloja and "
+                               "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
+                {{QStringLiteral(":codloja"), r.loja},
+                 {QStringLiteral(":nrocupom"), r.cupom},
+                 {QStringLiteral(":pdv"), pdv3},
+                 {QStringLiteral(":dataproc"), r.data}});
+            ModoDepuracao(QStringLiteral("4 PR_ProcessaSangria cupom:") + QString::number(u2.numRowsAffected()));
+            QSqlQuery d = gst.executar(
+                QStringLiteral("delete from tab_seq_cupom where num_seq = :PNumCupom and num_pdv = :pPDv and "
+                               "cod_loja = :PCod_loja and dta_seq = :pData"),
+                {{QStringLiteral(":PNumCupom"), cupomAtual},
+                 {QStringLiteral(":pPDv"), pdv},
+                 {QStringLiteral(":PCod_loja"), estado.CodLoja},
+                 {QStringLiteral(":pData"), r.data}});
+            ModoDepuracao(QStringLiteral("5 PR_ProcessaSangria tab_seq_cupom:") + QString::number(d.numRowsAffected()));
+            gst.confirmarTransacao();
+            trBo = false;
+            vexa.confirmarTransacao();
+            trFrente = false;
+            ModoDepuracao(QStringLiteral("6 PR_ProcessaSangria"));
+            m_extensoes->PR_ProcessaSangria();
+            m_log.HandleError(agora(), pdv, cupomAtual, QStringLiteral("Reprocesso Automático da sangria"),
+                              QStringLiteral("Reprocesso Automático da sangria Realizado com Sucesso."), QString(),
+                              QString(), TipoAvisoDravo, false);
+        }
+    } catch (const std::exception& e) {
+        if (trBo)
+            gst.desfazerTransacao();
+        if (trFrente)
+            vexa.desfazerTransacao();
+        QString instrucao;
+        if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
+            instrucao = b->instrucao();
+        m_log.HandleError(agora(), pdvAtual.toInt(), cupomAtual, QStringLiteral("Erro no Reprocesso Automático da sangria."),
+                          QStringLiteral("Sangria"), QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
+                          instrucao, TipoAvisoDravo, true);
+    }
+}
+
+bool Servico::verificaConexaoBD(int pTipo)
+{
+    // A real test: the connection is closed and opened again.
+    QString erro;
+    switch (pTipo) {
+    case 0:
+        DM.gst().fechar();
+        return DM.gst().abrir(&erro);
+    case 1:
+        DMVexa.vexa().fechar();
+        if (!DMVexa.vexa().abrir(&erro))
+            return false;
+        DMVexa.controle().fechar();
+        return DMVexa.controle().abrir(&erro);
+    default:
+        return false;
+    }
+}
+
+void Servico::tentativaReconexaoBD(int pTipo)
+{
+    m_porta.chaveOnlineHabilitada(false);
+    estado.vEstornaCupom = true;
+    struct Reabilitar {
+        PortaJanela& p;
+        ~Reabilitar() { p.chaveOnlineHabilitada(true); }
+    } reabilitar{m_porta};
+    if (pTipo == 0 || pTipo == 2) {
+        DM.gst().fechar();
+        ReconectarBase(1);
+    }
+    if (pTipo == 1 || pTipo == 2) {
+        DMVexa.vexa().fechar();
+        DMVexa.controle().fechar();
+        ReconectarBase(2);
+    }
+}
+
+void Servico::ReconectarBase(int PBD)
+{
+    definirTimerInstancia(false);
+    const auto esperar = [this](Conexao& conexao, const QString& aviso, const std::function<bool()>& conectar,
+                                const QString& titulo, const QString& texto) {
+        while (!conexao.aberta()) {
+            // A close asked meanwhile ends the wait: the close sequence then records
+            // what it cannot write, instead of the process waiting for good.
+            if (paradaPedida())
+                return;
+            QThread::msleep(static_cast<unsigned long>(intervaloReconexaoMs));
+            if (conexao.aberta())
+                break;
+            m_porta.informacao(aviso);
+            if (conectar()) {
+                m_log.HandleError(agora(), 0, 0, titulo, texto, QString(), QString(), TipoAvisoDravo, false);
+                m_porta.informacao(QString());
+            }
+        }
+    };
+    if (PBD == 1) {
+        esperar(DM.gst(), QStringLiteral("Tentando reconectar-se ao banco de dados do Praxal."),
+                [this] { return DM.ConectaBD(0, cfg); }, QStringLiteral("Conexão Banco de Dados Praxal."),
+                QStringLiteral("Sucesso ao Conectar no Banco de Dados praxal após perda de conexão."));
+    } else if (PBD == 2) {
+        const auto conectarFrente = [this] { return DMVexa.ConectaBD(cfg) && DMVexa.controle().aberta(); };
+        const QString aviso = QStringLiteral("Tentando reconectar-se ao banco de dados do Vexa.");
+        const QString titulo = QStringLiteral("Conexão Banco de Dados Vexa.");
+        const QString texto = QStringLiteral("Sucesso ao Conectar no Banco de Dados Vexa.");
+        esperar(DMVexa.vexa(), aviso, conectarFrente, titulo, texto);
+        esperar(DMVexa.controle(), aviso, conectarFrente, titulo, texto);
+    }
+    if (!paradaPedida())
+        verificaInstanciaAberta(1);
 }
 
 void Servico::FormClose()

@@ -15,12 +15,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dravo {
 
 class Depuracao;
+
+class ExtensoesServico;
 
 struct OpcoesServico {
     QString caminhoVizir;      // VIZIR.XML (default: beside the executable)
@@ -29,20 +33,37 @@ struct OpcoesServico {
     bool headless = false;
     std::function<QDateTime()> agora;              // clock (default: the system's)
     std::optional<IdentidadeMaquina> maquina;      // default: this machine
+    // Raised from any thread when a close or a switch-off was asked (see cicloDeveParar).
+    std::shared_ptr<std::atomic<bool>> paradaPedida;
+    int intervaloCicloMs = 10'000;  // main timer
+    ExtensoesServico* extensoes = nullptr;  // the later subsystems (default: none yet)
     static OpcoesServico padrao();
 };
 
-// Later pieces plug in here. Until then each default does nothing, and says so in its
-// comment: the cycle scheduler (online switch → timed cycles) and the summary map's
-// reference data.
+// Later pieces plug in here. Until they land, each default below does nothing (and says
+// so here): no receipts are read, nothing is cancelled, no withdrawal is transferred,
+// the tax binding is taken as consistent and the day as opened.
 class ExtensoesServico {
 public:
     virtual ~ExtensoesServico() = default;
-    // Online switch turned on/off after the shell's own steps. No cycles run yet.
-    virtual void aoLigarOnline() {}
-    virtual void aoDesligarOnline() {}
     // Summary-map reference data opened at start. Nothing to open yet.
     virtual void configurarMapaResumo() {}
+    // Prepared statements of the receipt cursor and the transfers, built at switch-on.
+    virtual void SetSQL() {}
+    // The day opening of the store (true: opened). Taken as opened until it is checked.
+    virtual bool ValidaIniciodeDia(const QDate& /*data*/) { return true; }
+    // Tax-code binding check of each main-timer tick (true: the binding must be fixed
+    // first and the service goes offline). Taken as consistent until it is checked.
+    virtual bool validaVinculoTributacoes() { return false; }
+    // One cycle of the driver. Reads nothing yet.
+    virtual void ExecutaFrenteRetaguarda(int /*TipoProc*/, const QDate& /*DataProc*/) {}
+    // Cancellation sweep after each cycle. Sweeps nothing yet.
+    virtual void ReprocessaCancelamento(int /*pCodLoja*/, const QDateTime& /*pData*/) {}
+    // Withdrawal transfer run by the withdrawal pass. Transfers nothing yet.
+    virtual void PR_ProcessaSangria() {}
+    // Online switch turned on/off, after the shell's own steps.
+    virtual void aoLigarOnline() {}
+    virtual void aoDesligarOnline() {}
 };
 
 // A store of the point-of-sale store list (pf_loja).
@@ -53,13 +74,14 @@ struct LojaFrente {
     QString nomeFantasia;
 };
 
-class Servico {
+class Servico : public SupervisaoConexao {
 public:
     Servico(PortaJanela& porta, Depuracao& depuracao, OpcoesServico opcoes);
     ~Servico();
 
     void definirExtensoes(ExtensoesServico* extensoes);
-    void definirSupervisao(SupervisaoConexao* supervisao) { m_log.definirSupervisao(supervisao); }
+    // Connection supervision is the service's own; a test may put another in its place.
+    void definirSupervisao(SupervisaoConexao* supervisao) { m_log.definirSupervisao(supervisao ? supervisao : this); }
 
     // The start sequence. Answers true when it reached its end.
     bool FormCreate();
@@ -101,6 +123,28 @@ public:
     // Heartbeat timer state (180 s while offline); the engine runs the timer.
     std::function<void(bool)> aoAlterarTimerInstancia;
     bool timerInstanciaAtivo() const { return m_timerInstancia; }
+    // Main timer (10 s, restarted only when a cycle has ended); the engine runs it.
+    std::function<void(bool)> aoAlterarTimerMain;
+    bool timerMainAtivo() const { return m_timerMain; }
+
+    // One main-timer tick: programmed shutdown, tax binding, then one worker run.
+    void TimerMainTimer();
+    // One worker run: the cycle, the cancellation sweep, the withdrawal pass.
+    void ThreadMainRun();
+    // The withdrawal pass (hours 13-23 today, 5-8 yesterday; every cycle in hour 21).
+    void reprocessaSangrias();
+    // Whether the running cycle should stop now (switch off, close or shutdown asked).
+    bool cicloDeveParar() const;
+    // The operator asked to close or go offline (raised from any thread through
+    // OpcoesServico::paradaPedida): a cycle or a reconnection wait stops at its next check.
+    bool paradaPedida() const { return m_opcoes.paradaPedida->load(); }
+
+    // Connection supervision (kinds: 0 back office, 1 point of sale, 2 both).
+    bool verificaConexaoBD(int pTipo) override;
+    void tentativaReconexaoBD(int pTipo) override;
+    void ReconectarBase(int PBD);
+    // Pause between reconnection attempts (2 s; tests shorten it).
+    int intervaloReconexaoMs = 2000;
 
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
 
@@ -133,6 +177,8 @@ private:
     QList<LojaFrente> m_lojasFrente;
     std::optional<LojaFrente> m_lojaAtual;  // current row of the point-of-sale store list
     bool m_timerInstancia = false;
+    bool m_timerMain = false;
+    void definirTimerMain(bool ativo);
     bool m_localCarregada = false;  // DRAVOVEXA.ini was read at start
     bool m_localAlterada = false;   // a control of the parameters page changed
     struct ClienteAVista {

@@ -1,0 +1,33 @@
+#pragma once
+// A statement the engine keeps prepared across receipts and cycles. A QSqlQuery dies
+// with the connection it was prepared on (a reconnection closes it, and on Firebird it
+// also dies with the transaction it was prepared in), so the statement keeps its text
+// and prepares itself again whenever its connection was reopened since.
+
+#include "conexao.h"
+
+namespace dravo {
+
+class ConsultaPreparada {
+public:
+    ConsultaPreparada(Conexao& conexao, QString sql);
+
+    // The statement, prepared on the connection as it is now; throws ErroBanco.
+    QSqlQuery& preparar();
+    // Binds named values and runs it; throws ErroBanco with the statement's text.
+    QSqlQuery& executar(const QList<ParametroSql>& parametros = {});
+
+    const QString& sql() const { return m_sql; }
+    // How many times it was prepared (for the tests of reconnection).
+    int preparacoes() const { return m_preparacoes; }
+
+private:
+    Conexao& m_conexao;
+    QString m_sql;
+    QSqlQuery m_consulta;
+    int m_geracao = -1;
+    int m_transacao = -1;
+    int m_preparacoes = 0;
+};
+
+}  // namespace dravo
