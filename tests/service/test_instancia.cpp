@@ -155,13 +155,18 @@ TEST(Instancia, FalhaDoBatimentoViraOcorrencia)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     ASSERT_TRUE(s.FormCreate());
-    s.DM.gst().fechar();  // the back office went away
+    s.DM.gst().fechar();  // the connection was lost (the server itself still answers)
     s.atualizaVerificacao();
     ASSERT_EQ(porta.ocorrencias.size(), 1);
     EXPECT_EQ(porta.ocorrencias[0].titulo, QStringLiteral("Atualizando verificação de funcionamento."));
     EXPECT_EQ(porta.ocorrencias[0].texto, QStringLiteral("Falha na atualização de verificação de funcionamento"));
     EXPECT_TRUE(porta.ocorrencias[0].excecao.startsWith(QStringLiteral("Erro : ")));
-    EXPECT_FALSE(porta.ocorrencias[0].gravada);  // and no connection to write it on: said, not lost silently
+    // The check that goes with the error opened the connection again: the entry is written.
+    EXPECT_TRUE(porta.ocorrencias[0].gravada);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = "
+                                                  "'Atualizando verificação de funcionamento.'")),
+              1);
+    EXPECT_TRUE(s.DM.gst().aberta());
 }
 
 TEST(Instancia, FechamentoProgramado)
