@@ -15,6 +15,7 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::ConfiguracaoLocal>("dravo::ConfiguracaoLocal");
     qRegisterMetaType<dravo::OcorrenciaInfo>("dravo::OcorrenciaInfo");
     qRegisterMetaType<dravo::AtividadeInfo>("dravo::AtividadeInfo");
+    registrarTiposLog();
 }
 
 Engine::Engine(const OpcoesServico& opcoes, Depuracao& depuracao)
@@ -52,6 +53,7 @@ void Engine::pararThread()
             m_timerInstancia = nullptr;
             delete m_timerMain;
             m_timerMain = nullptr;
+            m_log.reset();
             m_servico.reset();
             moveToThread(destino);
         },
@@ -79,6 +81,24 @@ void Engine::iniciar()
 {
     protegido([this] {
         m_servico = std::make_unique<Servico>(*this, m_depuracao, *m_opcoes);
+        AtualizacaoLog::Acoes acoes;
+        acoes.consultar = [this](const FiltroLog& f) {
+            return pesquisaLogOnline(m_servico->DM.gst(), m_servico->DM.dialeto(), m_servico->estado.CodLoja, f,
+                                     [this](const QString& t) { m_depuracao.ModoDepuracao(t); });
+        };
+        acoes.entregar = [this](const QList<LinhaLog>& linhas) {
+            if (m_servico->estado.vOnline)
+                m_depuracao.ModoDepuracao(QStringLiteral("pesquisaLogOnline - Set ao primeiro registro do DataSet"));
+            Q_EMIT logCarregado(linhas);
+        };
+        acoes.falha = [this](const std::exception& e) {
+            const QString msg = RegistroOcorrencias::textoExcecao(e);
+            m_depuracao.ModoDepuracao(QStringLiteral("pesquisaLogOnline - Erro: ") + msg);
+            m_servico->log().HandleError(QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
+                                         QStringLiteral("Erro na procedure pesquisaLogOnline"),
+                                         QStringLiteral("Erro : ") + msg, QString(), 2, true);
+        };
+        m_log = std::make_unique<AtualizacaoLog>(std::move(acoes));
         m_timerInstancia = new QTimer(this);
         m_timerInstancia->setInterval(180'000);
         connect(m_timerInstancia, &QTimer::timeout, this, [this] { protegido([this] { m_servico->atualizaVerificacao(); }); });
@@ -158,6 +178,43 @@ void Engine::definirMonitorBD(bool ligado)
         m_servico->DM.gst().aoExecutar = [this](const QString& sql) { Q_EMIT instrucaoMonitorada(sql); };
     else
         m_servico->DM.gst().aoExecutar = nullptr;
+}
+
+void Engine::atualizarLog()
+{
+    if (m_log && m_servico && m_servico->DM.gst().aberta())
+        m_log->atualizar();
+}
+
+void Engine::estadoOnline(bool online)
+{
+    Q_EMIT onlineAlterado(online);
+    // Switching on starts the viewer over: today, every type, no filter.
+    if (online && m_log)
+        protegido([this] { m_log->reiniciar(QDate::currentDate()); });
+}
+
+void Engine::cicloEmExecucao(bool emExecucao)
+{
+    Q_EMIT cicloEmExecucaoAlterado(emExecucao);
+    // Each cycle keeps the viewer on today (a service online past midnight).
+    const QDate hoje = QDate::currentDate();
+    if (emExecucao && m_log && m_log->filtro().data != hoje) {
+        m_depuracao.ModoDepuracao(QStringLiteral("cpDataLog: Atualização do campo de data da pesquisa de ocorrências. "
+                                                 "Anterior: %1 Nova: %2")
+                                      .arg(m_log->filtro().data.toString(QStringLiteral("dd/MM/yyyy")),
+                                           hoje.toString(QStringLiteral("dd/MM/yyyy"))));
+        Q_EMIT dataLogAlterada(hoje);
+        m_log->reiniciar(hoje);
+    }
+}
+
+void Engine::pesquisarLog(const FiltroLog& filtro)
+{
+    protegido([&] {
+        if (m_log)
+            m_log->definirFiltro(filtro);
+    });
 }
 
 void Engine::abaAlterada(int /*indice*/)

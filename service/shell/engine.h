@@ -6,6 +6,7 @@
 
 #include "configuracao_local.h"
 #include "porta_janela.h"
+#include "service/log/visualizador_log.h"
 
 #include <QObject>
 #include <QThread>
@@ -43,6 +44,7 @@ public Q_SLOTS:
     void abaAlterada(int indice);                        // the main tabs changed page
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
     void definirMonitorBD(bool ligado);                  // "Monitorar Atividade do Banco de Dados"
+    void pesquisarLog(const dravo::FiltroLog& filtro);   // the log viewer's filter changed
 
 public:
     // Thread-safe, called directly from the window thread (not queued): a close or a
@@ -58,7 +60,8 @@ Q_SIGNALS:
     void lojasCarregadas(const QStringList& itens);
     void configuracaoLocalLida(const dravo::ConfiguracaoLocal& valores);
     void onlineAlterado(bool online);
-    void atualizacaoLogSolicitada();
+    void logCarregado(const QList<dravo::LinhaLog>& linhas);
+    void dataLogAlterada(const QDate& data);
     void ocorrenciaRegistrada(const dravo::OcorrenciaInfo& ocorrencia);
     void atividadeRegistrada(const dravo::AtividadeInfo& atividade);
     void inicioFinalizado(bool conectado, int codLoja);
@@ -81,8 +84,10 @@ private:
     void encerrar(int codigo) override { Q_EMIT encerramentoSolicitado(codigo); }
     void lojas(const QStringList& itens) override { Q_EMIT lojasCarregadas(itens); }
     void configuracaoLocal(const ConfiguracaoLocal& v) override { Q_EMIT configuracaoLocalLida(v); }
-    void estadoOnline(bool online) override { Q_EMIT onlineAlterado(online); }
-    void atualizarLog() override { Q_EMIT atualizacaoLogSolicitada(); }
+    void estadoOnline(bool online) override;
+    // The log viewer is refreshed right here, on the engine thread, so that a refresh
+    // whose failure is recorded does not refresh again from inside that record.
+    void atualizarLog() override;
     void ocorrencia(const OcorrenciaInfo& o) override { Q_EMIT ocorrenciaRegistrada(o); }
     void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
     void inicioConcluido(bool conectado, int codLoja) override { Q_EMIT inicioFinalizado(conectado, codLoja); }
@@ -90,7 +95,7 @@ private:
     void inicioDiaPendente(bool p) override { Q_EMIT inicioDiaPendenteAlterado(p); }
     void chaveOnlineHabilitada(bool h) override { Q_EMIT chaveOnlineHabilitadaAlterada(h); }
     void progresso(int v) override { Q_EMIT progressoAlterado(v); }
-    void cicloEmExecucao(bool e) override { Q_EMIT cicloEmExecucaoAlterado(e); }
+    void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<Servico> m_servico;  // created and destroyed in the engine thread
     QTimer* m_timerInstancia = nullptr;
     QTimer* m_timerMain = nullptr;
+    std::unique_ptr<AtualizacaoLog> m_log;  // the log viewer's list (engine thread)
     std::atomic<bool> m_paradaPedida{false};
 };
 

@@ -94,6 +94,7 @@ void FrenteHeadless::terminar(int codigo)
 
 void FrenteHeadless::aoSinal()
 {
+    m_engine.sinalizarParada();
     if (m_fechando)
         return;
     m_fechando = true;

@@ -335,3 +335,41 @@ TEST(Agendador, CiclosNuncaSeSobrepoemEDesligarEsperaOCiclo)
         EXPECT_NE(th, QThread::currentThread());  // cycles run on the engine thread
     EXPECT_FALSE(online.last().at(0).toBool());
 }
+
+TEST(Agendador, VisualizadorDeLogPeloMotor)
+{
+    DRAVO_EXIGE_BANCOS();
+    AmbienteLoja amb;
+    amb.semearLoja();
+    OpcoesServico op = amb.opcoes();
+    Depuracao dep;
+    Engine engine(op, dep);
+    QSignalSpy inicio(&engine, &Engine::inicioFinalizado);
+    QSignalSpy log(&engine, &Engine::logCarregado);
+    engine.iniciarThread();
+    QMetaObject::invokeMethod(&engine, "iniciar", Qt::QueuedConnection);
+    ASSERT_TRUE(inicio.wait(30000));
+    // The start ends offline with a refresh of the viewer: today's rows of the store.
+    ASSERT_TRUE(log.count() > 0 || log.wait(10000));
+    auto linhas = log.last().at(0).value<QList<LinhaLog>>();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last().ocorrencia, QStringLiteral("Abertura do DRAVO."));
+
+    // The operator's filter: only "Erro Dravo" rows (none yet).
+    FiltroLog f = FiltroLog::doDia(QDate::currentDate());
+    f.tipo = 2;
+    log.clear();
+    QMetaObject::invokeMethod(&engine, "pesquisarLog", Qt::QueuedConnection, Q_ARG(dravo::FiltroLog, f));
+    ASSERT_TRUE(log.wait(10000));
+    EXPECT_TRUE(log.last().at(0).value<QList<LinhaLog>>().isEmpty());
+
+    // A refresh that fails is recorded once and does not refresh itself again.
+    amb.executar(amb.bo(), QStringLiteral("ALTER TABLE TAB_LOG_ONLINE ALTER COLUMN DES_LOG TO DES_LOG_X"));
+    log.clear();
+    f.tipo = -1;
+    QMetaObject::invokeMethod(&engine, "pesquisarLog", Qt::QueuedConnection, Q_ARG(dravo::FiltroLog, f));
+    QThread::msleep(1500);
+    QCoreApplication::processEvents();
+    engine.pararThread();
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'pesquisaLogOnline'")), 1);
+}

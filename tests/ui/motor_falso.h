@@ -2,6 +2,7 @@
 // Stands in for the engine: the same signals and slots, no service behind them. The slots
 // note each command with the thread it ran in.
 
+#include "service/log/visualizador_log.h"
 #include "service/shell/configuracao_local.h"
 #include "service/shell/porta_janela.h"
 
@@ -19,6 +20,11 @@ public:
     {
         QMutexLocker l(&m_mutex);
         return m_comandos;
+    }
+    QList<FiltroLog> filtrosLog() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_filtrosLog;
     }
     bool todosNaThread(const QThread* thread) const
     {
@@ -38,6 +44,14 @@ public Q_SLOTS:
     void definirIniciarOnline(bool marcado) { anotar(QStringLiteral("definirIniciarOnline %1").arg(marcado)); }
     void definirEnviarEmail(bool marcado) { anotar(QStringLiteral("definirEnviarEmail %1").arg(marcado)); }
     void abaAlterada(int indice) { anotar(QStringLiteral("abaAlterada %1").arg(indice)); }
+    void pesquisarLog(const dravo::FiltroLog& filtro)
+    {
+        {
+            QMutexLocker l(&m_mutex);
+            m_filtrosLog.append(filtro);
+        }
+        anotar(QStringLiteral("pesquisarLog"));
+    }
     // Like the engine: the close sequence ends with fechamentoConcluido.
     void fechar()
     {
@@ -56,6 +70,8 @@ Q_SIGNALS:
     void inicioFinalizado(bool conectado, int codLoja);
     void fechamentoConcluido();
     void fechamentoProgramadoAtingido();
+    void logCarregado(const QList<dravo::LinhaLog>& linhas);
+    void dataLogAlterada(const QDate& data);
 
 private:
     void anotar(const QString& comando)
@@ -67,6 +83,7 @@ private:
     mutable QMutex m_mutex;
     QStringList m_comandos;
     QList<const QThread*> m_threads;
+    QList<FiltroLog> m_filtrosLog;
 };
 
 }  // namespace dravo::teste

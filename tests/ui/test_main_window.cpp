@@ -483,6 +483,28 @@ TEST_F(JanelaTeste, FechamentoRecusadoEnquantoFechaEConcluidoPeloMotor)
     EXPECT_FALSE(janela->isVisible());
 }
 
+TEST_F(JanelaTeste, DesligarDuranteUmCicloAguardaOFimDoCiclo)
+{
+    criar();
+    janela->mostrarOnline(true);
+    janela->registrarCiclo(true);
+    QSignalSpy comandos(janela.get(), &MainWindow::definirOnline);
+    w<ChaveAlternancia>("tsOnline")->click();
+    ASSERT_EQ(comandos.count(), 1);
+    EXPECT_FALSE(comandos.at(0).at(0).toBool());
+    EXPECT_EQ(w<QLabel>("lblInformacoes")->text(), QStringLiteral("Aguardando término de processos"));
+    EXPECT_FALSE(w<ChaveAlternancia>("tsOnline")->isEnabled());
+    // The engine went offline after its cycle: the switch is free again.
+    janela->registrarCiclo(false);
+    janela->mostrarOnline(false);
+    EXPECT_TRUE(w<ChaveAlternancia>("tsOnline")->isEnabled());
+    // A reconnection locks the switch until it ends.
+    janela->habilitarChaveOnline(false);
+    EXPECT_FALSE(w<ChaveAlternancia>("tsOnline")->isEnabled());
+    janela->habilitarChaveOnline(true);
+    EXPECT_TRUE(w<ChaveAlternancia>("tsOnline")->isEnabled());
+}
+
 TEST_F(JanelaTeste, FechamentoProgramadoFechaAJanelaComoOOperador)
 {
     criar();

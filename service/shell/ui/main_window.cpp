@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -167,6 +168,17 @@ void sairDaAplicacao(int codigo)
         QCoreApplication::instance(), [codigo] { QCoreApplication::exit(codigo); }, Qt::QueuedConnection);
 }
 
+// The filter edit takes upper case only, typed or pasted.
+class ValidadorMaiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& texto, int& /*posicao*/) const override
+    {
+        texto = texto.toUpper();
+        return Acceptable;
+    }
+};
+
 MensagemSistema::Icone iconeDe(TipoMensagem tipo)
 {
     switch (tipo) {
@@ -188,6 +200,7 @@ MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* par
     setWindowTitle(kLegenda);
     setWindowIcon(iconeAplicacao());
     setFixedSize(kLarguraCliente, kAlturaCliente);
+    registrarTiposLog();
 
     m_fila = new FilaMensagens(this, this);
     // The application ends when the service says so (close sequence done, or a start that
@@ -249,7 +262,15 @@ QWidget* MainWindow::criarBarraSuperior()
     m_tsOnline->definirTextos(QStringLiteral("Online"), QStringLiteral("Offline"));
     // The switch shows the state the service reached; a click only asks for the other one.
     m_tsOnline->definirAlternaAoClicar(false);
-    connect(m_tsOnline, &QAbstractButton::clicked, this, [this] { Q_EMIT definirOnline(!m_tsOnline->isChecked()); });
+    connect(m_tsOnline, &QAbstractButton::clicked, this, [this] {
+        const bool ligar = !m_tsOnline->isChecked();
+        if (!ligar && m_cicloEmExecucao) {
+            // The engine goes offline when its cycle ends; until then the switch waits.
+            mostrarInformacao(QStringLiteral("Aguardando término de processos"));
+            m_tsOnline->setEnabled(false);
+        }
+        Q_EMIT definirOnline(ligar);
+    });
     l->addWidget(m_tsOnline);
 
     m_lblInformacoes = new QLabel(barra);
@@ -303,10 +324,10 @@ QWidget* MainWindow::criarBarraInferior()
 
 QStringList MainWindow::colunasLog()
 {
-    return {QStringLiteral("Tipo Log"),     QStringLiteral("Loja"),   QStringLiteral("Data Log"),
-            QStringLiteral("Data Cupom"),   QStringLiteral("PDV"),    QStringLiteral("Cupom Fiscal"),
-            QStringLiteral("Título"),       QStringLiteral("Ocorrência"), QStringLiteral("Observação"),
-            QStringLiteral("SQL")};
+    QStringList titulos;
+    for (const CampoLog& campo : camposLog())
+        titulos << campo.titulo;
+    return titulos;
 }
 
 QStringList MainWindow::colunasTributacoes()
@@ -359,6 +380,7 @@ QWidget* MainWindow::criarAbaPrincipal()
     m_filtroLog->setObjectName(QStringLiteral("edtFiltroLog"));
     m_filtroLog->setFixedWidth(130);
     m_filtroLog->setClearButtonEnabled(true);
+    m_filtroLog->setValidator(new ValidadorMaiusculas(m_filtroLog));
     filtros->addWidget(m_filtroLog);
     lp->addLayout(filtros);
 
@@ -372,6 +394,23 @@ QWidget* MainWindow::criarAbaPrincipal()
     lp->addWidget(m_gradeLog, 1);
 
     sub->addTab(pagina, QStringLiteral("Log´s"));
+
+    connect(m_dataLog, &QDateEdit::dateChanged, this, [this](const QDate& data) {
+        if (m_ajustandoFiltroLog)
+            return;
+        reiniciarFiltrosLog(data);
+        enviarFiltroLog();
+    });
+    connect(m_tipoLog, &QButtonGroup::idToggled, this, [this](int /*id*/, bool marcado) {
+        if (marcado && !m_ajustandoFiltroLog)
+            enviarFiltroLog();
+    });
+    // Every keystroke refreshes the list.
+    connect(m_filtroLog, &QLineEdit::textChanged, this, [this] {
+        if (!m_ajustandoFiltroLog)
+            enviarFiltroLog();
+    });
+    connect(m_gradeLog->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::aoClicarTituloLog);
     return aba;
 }
 
@@ -727,6 +766,36 @@ void MainWindow::adicionarLinhaMonitor(const QString& linha)
     m_memoMonitor->appendPlainText(linha);
 }
 
+FiltroLog MainWindow::filtroLog() const
+{
+    FiltroLog f;
+    f.data = m_dataLog->date();
+    const int item = m_tipoLog->checkedId();
+    // Item 0 is "Todos"; the others are the occurrence types 1 to 4.
+    f.tipo = item > 0 ? item : -1;
+    f.coluna = m_colunaFiltroLog;
+    f.texto = m_filtroLog->text();
+    return f;
+}
+
+void MainWindow::mostrarLog(const QList<LinhaLog>& linhas)
+{
+    QList<QStringList> textos;
+    textos.reserve(linhas.size());
+    for (const LinhaLog& linha : linhas)
+        textos.append(textosGrade(linha));
+    preencherLog(textos);
+    if (m_online && m_modeloLog->rowCount() > 0) {
+        m_gradeLog->setCurrentIndex(m_modeloLog->index(0, 0));
+        m_gradeLog->scrollToTop();
+    }
+}
+
+void MainWindow::mostrarDataLog(const QDate& data)
+{
+    reiniciarFiltrosLog(data);
+}
+
 void MainWindow::preencherTributacoes(const QList<QStringList>& linhas)
 {
     preencherModelo(m_modeloTributacoes, linhas);
@@ -782,13 +851,26 @@ void MainWindow::aplicarConfiguracaoLocal(const ConfiguracaoLocal& valores)
     m_aplicandoConfiguracao = false;
 }
 
+void MainWindow::registrarCiclo(bool emExecucao)
+{
+    m_cicloEmExecucao = emExecucao;
+}
+
+void MainWindow::habilitarChaveOnline(bool habilitada)
+{
+    m_tsOnline->setEnabled(habilitada);
+}
+
 void MainWindow::mostrarOnline(bool online)
 {
     m_online = online;
+    if (!online)
+        m_tsOnline->setEnabled(true);
     m_tsOnline->setChecked(online);
     m_abas->setTabVisible(AbaProcessos, !online);
     if (online) {
-        reiniciarFiltrosLog();
+        // The engine starts its own list over from the same filter.
+        reiniciarFiltrosLog(QDate::currentDate());
         m_abas->setTabVisible(AbaTributacoes, false);
     } else {
         m_abas->setTabVisible(AbaTributacoes, m_mostrarTributacoes);
@@ -845,11 +927,40 @@ void MainWindow::habilitarFiltrosLog(bool habilitar)
     m_gradeLog->horizontalHeader()->setSectionsClickable(habilitar);
 }
 
-void MainWindow::reiniciarFiltrosLog()
+void MainWindow::reiniciarFiltrosLog(const QDate& data)
 {
-    m_filtroLog->clear();
+    const bool antes = m_ajustandoFiltroLog;
+    m_ajustandoFiltroLog = true;
+    m_dataLog->setDate(data);
     m_tipoLog->button(0)->setChecked(true);
-    m_dataLog->setDate(QDate::currentDate());
+    definirColunaFiltroLog(indiceCampoLog(kCampoFiltroPadrao));
+    m_ajustandoFiltroLog = antes;
+}
+
+void MainWindow::definirColunaFiltroLog(int indice)
+{
+    const CampoLog& campo = camposLog().at(indice);
+    const bool antes = m_ajustandoFiltroLog;
+    m_ajustandoFiltroLog = true;
+    m_colunaFiltroLog = campo.campo;
+    m_lblFiltroLog->setText(campo.titulo + QLatin1Char(':'));
+    // Only a date is typed through a mask; the text starts over either way.
+    m_filtroLog->setInputMask(campo.campo == kCampoDataCupom ? kMascaraDataCupom : QString());
+    m_filtroLog->clear();
+    m_ajustandoFiltroLog = antes;
+}
+
+void MainWindow::aoClicarTituloLog(int indice)
+{
+    if (indice < 0 || indice >= camposLog().size() || !camposLog().at(indice).filtravel)
+        return;
+    definirColunaFiltroLog(indice);
+    enviarFiltroLog();
+}
+
+void MainWindow::enviarFiltroLog()
+{
+    Q_EMIT pesquisarLog(filtroLog());
 }
 
 void MainWindow::datasProcessosHoje()
@@ -873,6 +984,20 @@ void MainWindow::enviarFechamentoProgramado()
 void MainWindow::conectar(Engine* engine)
 {
     ligarMotor(engine);
+    constexpr auto fila = Qt::QueuedConnection;
+    // A switch-off or a close reaches a running cycle (or a reconnection wait) at once,
+    // from this thread; the queued command itself runs when the engine is free.
+    connect(this, &MainWindow::definirOnline, engine, [engine](bool ligar) {
+        if (!ligar)
+            engine->sinalizarParada();
+    }, Qt::DirectConnection);
+    connect(this, &MainWindow::fechar, engine, [engine] { engine->sinalizarParada(); }, Qt::DirectConnection);
+    connect(this, &MainWindow::monitorBancoAlterado, engine, &Engine::definirMonitorBD, fila);
+    connect(engine, &Engine::instrucaoMonitorada, this, &MainWindow::adicionarLinhaMonitor, fila);
+    connect(engine, &Engine::cicloEmExecucaoAlterado, this, &MainWindow::registrarCiclo, fila);
+    connect(engine, &Engine::chaveOnlineHabilitadaAlterada, this, &MainWindow::habilitarChaveOnline, fila);
+    connect(engine, &Engine::progressoAlterado, this, &MainWindow::definirProgresso, fila);
+    connect(engine, &Engine::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
 }
 
 void MainWindow::closeEvent(QCloseEvent* evento)

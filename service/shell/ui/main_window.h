@@ -5,6 +5,7 @@
 //
 // The debug page acts directly on the trace object (thread-safe) and shows its lines.
 
+#include "service/log/visualizador_log.h"
 #include "service/shell/configuracao_local.h"
 #include "service/shell/porta_janela.h"
 
@@ -69,6 +70,8 @@ public:
     // Log grid rows, each with the ten columns in grid order.
     void preencherLog(const QList<QStringList>& linhas);
     static QStringList colunasLog();
+    // The log viewer's filter as its controls show it now.
+    FiltroLog filtroLog() const;
     // A line at the end of the database monitor memo.
     void adicionarLinhaMonitor(const QString& linha);
     // Tax-binding divergence rows, each with the five columns in grid order.
@@ -98,6 +101,15 @@ public Q_SLOTS:
     void definirProgresso(int percentual);
     void mostrarAbaTributacoes(bool mostrar);
 
+    // The log viewer's rows, newest first; while online the first one is selected.
+    void mostrarLog(const QList<dravo::LinhaLog>& linhas);
+    // The engine moved the viewer to another day (a cycle found it showing another
+    // day): the controls follow, with the filters of a new day.
+    void mostrarDataLog(const QDate& data);
+    // A worker run started or ended; a reconnection locks and unlocks the switch.
+    void registrarCiclo(bool emExecucao);
+    void habilitarChaveOnline(bool habilitada);
+
     // Hides the window to the notification area (when there is one) and back.
     void irParaBandeja();
     void restaurarDaBandeja();
@@ -110,6 +122,8 @@ Q_SIGNALS:
     void definirEnviarEmail(bool marcado);
     void abaAlterada(int indice);
     void fechar();
+    // The log viewer's filter changed (date, type, filtered column or text).
+    void pesquisarLog(const dravo::FiltroLog& filtro);
 
     // Requests the engine does not take yet.
     void quadrivoSolicitado();
@@ -141,7 +155,11 @@ private:
     void ligarDepuracao();
     void sincronizarDepuracao();
     void habilitarFiltrosLog(bool habilitar);
-    void reiniciarFiltrosLog();
+    // Date, type "Todos", column "Cupom Fiscal" and no text; sends nothing.
+    void reiniciarFiltrosLog(const QDate& data);
+    void definirColunaFiltroLog(int indice);
+    void aoClicarTituloLog(int indice);
+    void enviarFiltroLog();
     void datasProcessosHoje();
     void enviarFechamentoProgramado();
 
@@ -163,6 +181,8 @@ private:
     QLineEdit* m_filtroLog = nullptr;
     QTableView* m_gradeLog = nullptr;
     QStandardItemModel* m_modeloLog = nullptr;
+    QString m_colunaFiltroLog = kCampoFiltroPadrao;  // field the filter text applies to
+    bool m_ajustandoFiltroLog = false;               // controls set together: one command at the end
 
     // Debug page.
     QCheckBox* m_cbModo = nullptr;
@@ -195,6 +215,7 @@ private:
 
     bool m_aplicandoConfiguracao = false;  // controls set from the engine: no commands back
     bool m_online = false;
+    bool m_cicloEmExecucao = false;  // a worker run is going on in the engine
     bool m_conectado = false;
     int m_codLoja = 0;
     bool m_fechando = false;        // a close is running: further close requests are refused
@@ -225,6 +246,12 @@ void MainWindow::ligarMotor(Motor* motor)
     connect(motor, &Motor::fechamentoConcluido, this, &MainWindow::concluirFechamento, fila);
     // The programmed shutdown closes the window the way the operator would.
     connect(motor, &Motor::fechamentoProgramadoAtingido, this, &QWidget::close, fila);
+
+    // The log viewer: the filter goes to the engine, which answers with the rows (and
+    // moves the viewer to today when a cycle finds it on another day).
+    connect(this, &MainWindow::pesquisarLog, motor, &Motor::pesquisarLog, fila);
+    connect(motor, &Motor::logCarregado, this, &MainWindow::mostrarLog, fila);
+    connect(motor, &Motor::dataLogAlterada, this, &MainWindow::mostrarDataLog, fila);
 }
 
 }  // namespace dravo
