@@ -54,6 +54,14 @@ struct RetaguardaNoServidor {
         q.exec(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA) VALUES (1, 'LOJA 1', '%1', 'N')").arg(kCnpjLoja));
     }
     ~RetaguardaNoServidor() { QFile::remove(arquivo); }
+    // The store's VIZIR.XML reaches this back office.
+    void apontar(AmbienteLoja& amb)
+    {
+        VizirRecord r = amb.vizir();
+        r.definirValor(1, QStringLiteral("%1:%2").arg(servidor.host()).arg(servidor.porta()));
+        r.definirValor(5, arquivo);
+        amb.gravarVizir(r);
+    }
     void reabrir()
     {
         conexao.reset();
@@ -70,10 +78,7 @@ TEST(Supervisao, QuedaDaRetaguardaReconectaERegistraUmaVez)
     AmbienteLoja amb;
     amb.semearLoja();
     RetaguardaNoServidor bo;
-    VizirRecord r = amb.vizir();
-    r.definirValor(1, QStringLiteral("%1:%2").arg(bo.servidor.host()).arg(bo.servidor.porta()));
-    r.definirValor(5, bo.arquivo);
-    amb.gravarVizir(r);
+    bo.apontar(amb);
 
     PortaGravadora porta;
     Depuracao dep;
@@ -167,10 +172,7 @@ TEST(Supervisao, OutraCopiaAssumiuDuranteAQueda)
     AmbienteLoja amb;
     amb.semearLoja();
     RetaguardaNoServidor bo;
-    VizirRecord r = amb.vizir();
-    r.definirValor(1, QStringLiteral("%1:%2").arg(bo.servidor.host()).arg(bo.servidor.porta()));
-    r.definirValor(5, bo.arquivo);
-    amb.gravarVizir(r);
+    bo.apontar(amb);
     PortaGravadora porta;
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
