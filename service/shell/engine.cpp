@@ -112,6 +112,7 @@ void Engine::iniciar()
         // the next cycle starts 10 s after the previous one ended and runs never overlap.
         m_timerMain = new QTimer(this);
         m_timerMain->setSingleShot(true);
+        m_timerMain->setTimerType(Qt::PreciseTimer);
         m_timerMain->setInterval(m_opcoes->intervaloCicloMs);
         connect(m_timerMain, &QTimer::timeout, this, [this] { protegido([this] { m_servico->TimerMainTimer(); }); });
         m_servico->aoAlterarTimerMain = [this](bool ativo) {
