@@ -159,6 +159,7 @@ public:
     ConexaoFrente DMVexa;
     RegistroOcorrencias& log() { return m_log; }
     Depuracao& depuracao() { return m_depuracao; }
+    PortaJanela& porta() { return m_porta; }
 
 private:
     void ModoDepuracao(const QString& msg);

@@ -1,0 +1,253 @@
+#include "cursor_cupons.h"
+
+#include "service/data/erros.h"
+#include "service/log/registro_ocorrencias.h"
+#include "service/shell/depuracao.h"
+#include "service/shell/servico.h"
+
+#include <QSqlQuery>
+
+namespace dravo {
+
+bool cursorDeUmaLoja(const FormaCursor& forma)
+{
+    return !(forma.codLojaVexa <= 1 && forma.campo77.isEmpty());
+}
+
+QString montarConsultaCursor(const FormaCursor& forma)
+{
+    QString sql = QStringLiteral(
+        "select cupom.codigocliente, cupom.nroloja, cupom.nrocupom, cupom.pdv, cupom.lv, cupom.total, "
+        "cupom.dataproc, cupom.lvretaguarda, cupom.tipooperacao, cupom.cupcancel, ");
+    if (!forma.versaoComNfce) {
+        // Older point of sale: no documents, so only finished receipts can be read.
+        sql += QStringLiteral("'0' as NUM_FAB_SAT, '0' as numero_nfe, '0' as chave_nfe, '0' as vpis, '0' as vcofins, "
+                              "'0' as STATUS_CFE from cupom where cupom.lvretaguarda = 0 and cupom.FlagFimCupom = 1");
+    } else {
+        sql += QStringLiteral("nfce.protocolo_nfe as NUM_FAB_SAT, CAST(nfce.numero_nfe as char(20)) numero_nfe, "
+                              "nfce.chave_nfe, CAST(nfce.vpis as CHAR(10)) as vpis, CAST(nfce.vcofins as CHAR(10)) as vcofins, "
+                              "CAST(coalesce(nfce.Status,0) as CHAR(2)) as STATUS_CFE ");
+        if (!forma.lojaComNfce) {
+            sql += QStringLiteral("from cupom left join nfce on (cupom.nroloja = nfce.nroloja and cupom.dataproc = "
+                                  "nfce.DataProc and cupom.pdv = nfce.PDV and cupom.nrocupom = nfce.nrocupom) ");
+        } else {
+            sql += QStringLiteral(
+                "from cupom left join (SELECT nroloja, DataProc, Pdv, NroCupom, numero_nfe FROM nfce where chave_nfe is "
+                "not null GROUP BY nroloja, DataProc, Pdv, NroCupom, numero_nfe) nfce_ult_chave on (cupom.nroloja = "
+                "nfce_ult_chave.nroloja and cupom.dataproc = nfce_ult_chave.DataProc and cupom.pdv = nfce_ult_chave.PDV "
+                "and cupom.nrocupom = nfce_ult_chave.nrocupom) left join nfce on (nfce_ult_chave.nroloja = nfce.nroloja "
+                "and nfce_ult_chave.dataproc = nfce.DataProc and nfce_ult_chave.pdv = nfce.PDV and "
+                "nfce_ult_chave.nrocupom = nfce.nrocupom and nfce_ult_chave.numero_nfe = nfce.numero_nfe) ");
+        }
+        sql += QStringLiteral(
+            "where cupom.lvretaguarda = 0 and ((cupom.FlagFimCupom = 1) or (cupom.FlagFimCupom = 0 and "
+            "cupom.FlagEstorno = 1 and cupom.tipooperacao = 1 AND nfce.chave_nfe IS NOT NULL) or (cupom.FlagFimCupom = 0 "
+            "and cupom.FlagEstorno = 0 and cupom.tipooperacao = 12 AND nfce.chave_nfe IS NOT NULL))");
+    }
+    if (cursorDeUmaLoja(forma))
+        sql += QStringLiteral(" and cupom.nroloja = :NROLOJA");
+    sql += QStringLiteral(" and cupom.nroloja <> 100 and cupom.dataproc <= curdate() "
+                          "order by cupom.dataproc, cupom.nrocupom LIMIT 100");
+    return sql;
+}
+
+CursorCupons::CursorCupons(Servico& servico) : m_servico(servico) {}
+
+void CursorCupons::SetSQL(const std::function<int(int)>& verificaNfce)
+{
+    FormaCursor forma;
+    forma.codLojaVexa = m_servico.estado.CodLojaVexa;
+    forma.campo77 = m_servico.cfg.campo(77);
+    forma.versaoComNfce = m_servico.RetornaVersaoVexa() >= 5000;
+    forma.lojaComNfce = forma.versaoComNfce && verificaNfce && verificaNfce(forma.codLojaVexa) >= 1;
+    m_consulta = montarConsultaCursor(forma);
+    m_umaLoja = cursorDeUmaLoja(forma);
+    Depuracao& dep = m_servico.depuracao();
+    dep.ModoDepuracao(m_consulta);
+    dep.ModoDepuracao(QStringLiteral("SetSQL. Verificação de loja para QryCupom. CodLojaVexa: %1 Campo 77 Vizir: %2")
+                          .arg(forma.codLojaVexa)
+                          .arg(forma.campo77));
+}
+
+void CursorCupons::abrir()
+{
+    m_linhas.clear();
+    m_posicao = 0;
+    m_aberto = false;
+    QList<ParametroSql> params;
+    if (m_umaLoja)
+        params.append({QStringLiteral(":NROLOJA"), m_servico.estado.CodLojaVexa});
+    QSqlQuery q = m_servico.DMVexa.vexa().executar(m_consulta, params);
+    while (q.next()) {
+        CupomFrente c;
+        c.codigocliente = q.value(0).toLongLong();
+        c.nroloja = q.value(1).toInt();
+        c.nrocupom = q.value(2).toString();
+        c.pdv = q.value(3).toString();
+        c.lv = q.value(4).toInt();
+        c.total = q.value(5).toDouble();
+        c.dataproc = q.value(6).toDate();
+        c.lvretaguarda = q.value(7).toInt();
+        c.tipooperacao = q.value(8).toInt();
+        c.cupcancel = q.value(9).toInt();
+        const auto texto = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
+        c.NUM_FAB_SAT = texto(10);
+        c.NUMERO_NFE = texto(11);
+        c.CHAVE_NFE = texto(12);
+        c.VPIS = texto(13);
+        c.VCOFINS = texto(14);
+        c.STATUS_CFE = texto(15);
+        m_linhas.append(c);
+    }
+    m_aberto = true;
+}
+
+void CursorCupons::fechar()
+{
+    m_linhas.clear();
+    m_posicao = 0;
+    m_aberto = false;
+    m_detalhes = {};
+    m_detalhesOk = false;
+}
+
+bool CursorCupons::primeiro()
+{
+    antesDeMover();
+    m_posicao = 0;
+    if (fim())
+        return false;
+    aoEntrar();
+    return true;
+}
+
+bool CursorCupons::proximo()
+{
+    antesDeMover();
+    if (!fim())
+        ++m_posicao;
+    if (fim()) {
+        m_detalhes = {};
+        m_detalhesOk = false;
+        return false;
+    }
+    aoEntrar();
+    return true;
+}
+
+void CursorCupons::antesDeMover()
+{
+    // A connection was lost and regained: the receipt being left (or, before the first
+    // move, the first one) may be half written; it is undone and read again.
+    if (!m_aberto || fim() || !m_servico.estado.vEstornaCupom)
+        return;
+    m_servico.estado.vEstornaCupom = false;
+    const CupomFrente& c = atual();
+    if (cancelamentoVendaCOO)
+        cancelamentoVendaCOO(c);
+    if (atualizaLVfrenteCOO)
+        atualizaLVfrenteCOO(c);
+    m_servico.log().HandleError(QDateTime(c.dataproc, QTime()), c.numeroPdv(), c.numeroCupom(),
+                                QStringLiteral("Reprocessamento automático de cupom"),
+                                QStringLiteral("O cupom será processado novamente"),
+                                QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
+                                               "seu processamento."),
+                                QString(), TipoAvisoDravo, false);
+}
+
+void CursorCupons::aoEntrar()
+{
+    // Nothing of the previous receipt may stay behind.
+    m_detalhes = {};
+    m_detalhesOk = false;
+    const CupomFrente& c = atual();
+    m_servico.depuracao().definirCupomAtual(c.dataproc, c.pdv, c.nrocupom);
+    Conexao& vexa = m_servico.DMVexa.vexa();
+    // Every point-of-sale condition uses the receipt's own store.
+    const QList<ParametroSql> chave{{QStringLiteral(":nroloja"), c.nroloja},
+                                    {QStringLiteral(":pdv"), c.pdv},
+                                    {QStringLiteral(":nrocupom"), c.nrocupom},
+                                    {QStringLiteral(":dataproc"), c.dataproc}};
+    const auto ler = [&](const QString& sql, QList<QSqlRecord>& destino) {
+        QSqlQuery q = vexa.executar(sql, chave);
+        while (q.next())
+            destino.append(q.record());
+    };
+    try {
+        if (m_servico.estado.vOnline)
+            ler(QStringLiteral("select * from itens where itens.Estornado = 0 and itens.nrocupom = :nrocupom and "
+                               "itens.pdv = :pdv and itens.nroloja = :nroloja and itens.dataproc = :dataproc "
+                               "order by itens.item"),
+                m_detalhes.itens);
+        const QString pagamentos = QStringLiteral(
+            "select fpagtoCupom.*, cupom.CgcCliente, cupom.codigocliente, cupom.tipooperacao, "
+            "cheques.banco, cheques.agencia, cheques.conta, cheques.nrocheque, cheques.cmc7, cheques.CpfCgc, "
+            "cheques.datadep, cheques.supervisor as supervisor_cheque, regtef.codbandeira, regtef.codrede, regtef.rede, "
+            "regtef.codestabelecimento, regtef.nrocartao, regtef.nsuhost, regtef.nsutrans, regtef.nsutransorig, "
+            "regtef.parcelas, regtef.supervisor as supervisor_tef, convenio.codconvenio, convenio.cpfcliente, "
+            "convenio.numparcelas, convenio.valorparcela, convenio.dataVencimento "
+            "from fpagtoCupom inner join cupom on (cupom.nroloja = fpagtoCupom.nroloja and cupom.pdv = fpagtoCupom.pdv "
+            "and cupom.dataproc = fpagtoCupom.dataproc and cupom.nrocupom = fpagtoCupom.nrocupom) "
+            "left join cheques on (cheques.nroloja = fpagtoCupom.nroloja and cheques.pdv = fpagtoCupom.pdv and "
+            "cheques.dataproc = fpagtoCupom.dataproc and cheques.nrocupom = fpagtoCupom.nrocupom and "
+            "cheques.seqfpagto = fpagtoCupom.sequencia) "
+            "left join regtef on (regtef.nroloja = fpagtoCupom.nroloja and regtef.pdv = fpagtoCupom.pdv and "
+            "regtef.DataProc = fpagtoCupom.dataproc and regtef.nrocupom = fpagtoCupom.nrocupom and "
+            "regtef.seqfpagtos = fpagtoCupom.sequencia) "
+            "left join convenio on (convenio.nroloja = fpagtoCupom.nroloja and convenio.pdv = fpagtoCupom.pdv and "
+            "convenio.dataproc = fpagtoCupom.dataproc and convenio.nrocupom = fpagtoCupom.nrocupom and "
+            "convenio.seqfpagtos = fpagtoCupom.sequencia) "
+            "where fpagtoCupom.nrocupom = :nrocupom and fpagtoCupom.pdv = :pdv and fpagtoCupom.nroloja = :nroloja "
+            "and fpagtoCupom.dataproc = :dataproc and cupom.lvretaguarda = 0 and fpagtoCupom.lvretaguarda = 0 "
+            "order by fpagtoCupom.sequencia");
+        ler(pagamentos, m_detalhes.finalizadoras);
+        if (c.tipooperacao == 6)
+            ler(QStringLiteral("select * from itemtroca where itemtroca.nroloja = :nroloja and itemtroca.pdv = :pdv and "
+                               "itemtroca.nrocupom = :nrocupom and itemtroca.dataproc = :dataproc"),
+                m_detalhes.trocaPagamento);
+        m_detalhes.financeiro = m_detalhes.finalizadoras;
+        {
+            QSqlQuery q = vexa.executar(QStringLiteral("select cupom.CgcCliente as NUM_CPF from cupom where cupom.nroloja = "
+                                                       ":nroloja and cupom.nrocupom = :nrocupom and cupom.dataproc = "
+                                                       ":dataproc and cupom.pdv = :pdv"),
+                                        chave);
+            if (q.next())
+                m_detalhes.cpfCnpjCliente = q.value(0).toString().trimmed();
+        }
+        if (!m_detalhes.financeiro.isEmpty()) {
+            QString tecla = m_detalhes.financeiro.first().value(QStringLiteral("codfpagto")).toString().trimmed();
+            if (tecla.size() == 1)
+                tecla.prepend(QLatin1Char('0'));
+            m_detalhes.Finaliz = tecla;
+            const int tipo = TipoFinCupom ? TipoFinCupom(c) : 0;
+            const int loja = m_servico.estado.CodLoja != 0 ? m_servico.estado.CodLoja : c.nroloja;
+            QString sql = QStringLiteral(
+                "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA "
+                "ON TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE LEFT JOIN TAB_FORNECEDOR ON "
+                "TAB_FORNECEDOR.COD_FORNECEDOR = TAB_ENTIDADE_LOJA.COD_FORNECEDOR WHERE TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA "
+                "AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA");
+            QList<ParametroSql> p{{QStringLiteral(":DES_TECLA"), tecla}, {QStringLiteral(":COD_LOJA"), loja}};
+            if (tipo == 1) {
+                const QSqlRecord& linha = m_detalhes.financeiro.first();
+                sql += QStringLiteral(" AND TAB_ENTIDADE.DES_BANDEIRA = :DES_BANDEIRA AND TAB_FORNECEDOR.DES_REDE_TEF = :REDE_TEF");
+                p.append({QStringLiteral(":DES_BANDEIRA"), linha.value(QStringLiteral("codbandeira")).toString()});
+                p.append({QStringLiteral(":REDE_TEF"), linha.value(QStringLiteral("rede")).toString()});
+            }
+            QSqlQuery q = m_servico.DM.gst().executar(sql, p);
+            if (q.next()) {
+                m_detalhes.CodEntPraxal = q.value(0).toInt();
+                m_detalhes.DesFinalizadora = q.value(1).toString();
+            }
+        }
+        m_detalhesOk = true;
+    } catch (const std::exception& e) {
+        m_detalhes = {};
+        m_servico.log().HandleError(QDateTime::currentDateTime(), c.numeroPdv(), c.numeroCupom(),
+                                    QStringLiteral("CliCupom - AfterScroll"),
+                                    QStringLiteral("Erro na procedure AfterScroll do clientDataSet"),
+                                    QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(),
+                                    TipoErroDravo, true);
+    }
+}
+
+}  // namespace dravo

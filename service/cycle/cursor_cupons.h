@@ -1,0 +1,90 @@
+#pragma once
+// The receipt cursor: the unread, finished receipts of the point of sale (at most 100,
+// oldest first), copied into memory so that a reconnection cannot take them away, and
+// the detail sets of the receipt under it, loaded each time the cursor enters one.
+
+#include "cupom_frente.h"
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace dravo {
+
+class Conexao;
+class Servico;
+
+// The cursor statement for the point of sale's version and the store's NFC-e terminals.
+struct FormaCursor {
+    bool versaoComNfce = true;  // point-of-sale version 5000 or later (the nfce table exists)
+    bool lojaComNfce = false;   // the store has NFC-e terminals (keyed documents only)
+    int codLojaVexa = 0;
+    QString campo77;            // CNPJ of the store in the configuration
+};
+// Text of the cursor statement; the store is bound as :NROLOJA when one is selected.
+QString montarConsultaCursor(const FormaCursor& forma);
+// Whether the statement reads one store only (else every store but 100).
+bool cursorDeUmaLoja(const FormaCursor& forma);
+
+// The detail sets of the receipt under the cursor.
+struct DetalhesCupom {
+    QList<QSqlRecord> itens;           // CliItensVexa (online only)
+    QList<QSqlRecord> finalizadoras;   // CliCupomFinalizadoras
+    QList<QSqlRecord> trocaPagamento;  // CliTrocaPagamento (type 6)
+    QList<QSqlRecord> financeiro;      // CliSelFinc
+    QString cpfCnpjCliente;            // CliVerificaNFx
+    QString Finaliz;                   // key of the first finance line ("01")
+    QString DesFinalizadora;           // its back-office entity
+    int CodEntPraxal = 0;
+};
+
+class CursorCupons {
+public:
+    explicit CursorCupons(Servico& servico);
+
+    // SetSQL: builds the cursor statement from the point-of-sale version and the store's
+    // NFC-e terminals (the second answered by whoever knows them).
+    void SetSQL(const std::function<int(int codLojaVexa)>& verificaNfce);
+    const QString& consulta() const { return m_consulta; }
+
+    // Reads the cursor (throws ErroBanco). Does not enter the first receipt.
+    void abrir();
+    void fechar();
+    int quantidade() const { return int(m_linhas.size()); }
+    int posicao() const { return m_posicao; }  // 0-based; quantidade() past the end
+    bool fim() const { return m_posicao >= quantidade(); }
+
+    // Moves to the first / the next receipt. Leaving a receipt after a reconnection
+    // undoes it (the leave hook runs on every move, the last one past the end too);
+    // entering one loads its detail sets. Answers whether a receipt is under the cursor.
+    bool primeiro();
+    bool proximo();
+    const CupomFrente& atual() const { return m_linhas.at(m_posicao); }
+    const DetalhesCupom& detalhes() const { return m_detalhes; }
+    // False when the detail sets of the receipt could not be loaded: it must stay unread.
+    bool detalhesCarregados() const { return m_detalhesOk; }
+
+    // Undo of a receipt left after a reconnection (the cancellation and the read
+    // markers of later pieces). Both default to doing nothing.
+    std::function<void(const CupomFrente&)> cancelamentoVendaCOO;
+    std::function<void(const CupomFrente&)> atualizaLVfrenteCOO;
+    // Kind of payment of the receipt's first finance line (1: card with brand and network).
+    std::function<int(const CupomFrente&)> TipoFinCupom;
+
+private:
+    void antesDeMover();
+    void aoEntrar();
+    Servico& m_servico;
+    QString m_consulta;
+    bool m_umaLoja = true;
+    QList<CupomFrente> m_linhas;
+    int m_posicao = 0;
+    bool m_aberto = false;
+    DetalhesCupom m_detalhes;
+    bool m_detalhesOk = false;
+};
+
+}  // namespace dravo

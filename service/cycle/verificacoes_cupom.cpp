@@ -1,0 +1,156 @@
+#include "verificacoes_cupom.h"
+
+#include "common/cipher.h"
+#include "service/data/erros.h"
+#include "service/log/registro_ocorrencias.h"
+#include "service/shell/depuracao.h"
+#include "service/shell/servico.h"
+
+#include <QSqlQuery>
+
+namespace dravo {
+
+QDateTime lerDataHoraLocal(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    for (const char* formato : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm",
+                                "d/M/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(formato));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
+                                          {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
+        const QString claro = q.next() ? Decrypt2(q.value(0).toString()) : QString();
+        if (textoAbertura)
+            *textoAbertura = claro;
+        const QDateTime abertura = lerDataHoraLocal(claro);
+        if (!abertura.isValid())
+            throw ErroConversao(QStringLiteral("'%1' não é uma data válida").arg(claro));
+        const bool aberto = abertura.date() >= pDataValidacao;
+        s.porta().inicioDiaPendente(!aberto);
+        return aberto;
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("ValidaIniciodeDia"), true, e);
+        return true;
+    }
+}
+
+bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND "
+                           "TAB_PDV.COD_PDVINT = :NUM_PDV"),
+            {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_PDV"), pPdv}});
+        if (q.next() && q.value(0).toInt() >= 1)
+            return true;
+        const QString chave = QStringLiteral("%1%2").arg(pLoja, 3, 10, QLatin1Char('0')).arg(pPdv, 3, 10, QLatin1Char('0'));
+        if (!s.estado.vListaPDVSemCadastro.contains(chave)) {
+            s.estado.vListaPDVSemCadastro.append(chave);
+            s.log().HandleError(QDateTime(pData, QTime()), pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
+                                QStringLiteral("PDV %1 não cadastrado na loja %2").arg(pPdv).arg(pLoja),
+                                QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
+                                QString(), TipoAvisoDravo, false);
+        }
+        return false;
+    } catch (const std::exception& e) {
+        s.log().HandleError(s.agora(), pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
+                            QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
+                            QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+        return true;
+    }
+}
+
+void verificaTabLogVenda(Servico& s, const QDate& dataVenda)
+{
+    Conexao& gst = s.DM.gst();
+    try {
+        {
+            QSqlQuery q = gst.executar(QStringLiteral("SELECT COD_LOJA AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = "
+                                                      ":COD_LOJA AND DTA_VENDA = :DTA_VENDA"),
+                                       {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+                                        {QStringLiteral(":DTA_VENDA"), dataVenda}});
+            if (q.next())
+                return;
+        }
+        Transacao tr(gst);
+        gst.executar(QStringLiteral("INSERT INTO TAB_LOG_VENDA (COD_LOJA, DTA_VENDA, DES_OBSERVACAO, USUARIO) VALUES "
+                                    "(:COD_LOJA, :DTA_VENDA, :DES_OBSERVACAO, 'ONLINE')"),
+                     {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+                      {QStringLiteral(":DTA_VENDA"), dataVenda},
+                      {QStringLiteral(":DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE")}});
+        tr.confirmar();
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("verificaTabLogVenda"), false, e);
+    }
+}
+
+void updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+{
+    Conexao& vexa = s.DMVexa.vexa();
+    try {
+        Transacao tr(vexa);
+        vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 1 where cupom.nroloja = :codloja and "
+                                     "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
+                      {{QStringLiteral(":codloja"), pLoja},
+                       {QStringLiteral(":nrocupom"), pCupom},
+                       {QStringLiteral(":pdv"), pPdv},
+                       {QStringLiteral(":dataproc"), pData}});
+        tr.confirmar();
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
+    }
+}
+
+void ProcessoLoja100Lorvessa(Servico& s)
+{
+    Conexao& vexa = s.DMVexa.vexa();
+    static const char* const tabelas[] = {"cupom",          "fpagtoCupom",    "resumoecf", "ecf",
+                                          "aberturas",      "fechamentos",    "itemRetirada",
+                                          "receb_diversos", "cupom_suprimentos", "contravale"};
+    QString atual;
+    try {
+        Transacao tr(vexa);
+        for (const char* t : tabelas) {
+            atual = QString::fromLatin1(t);
+            vexa.executar(QStringLiteral("update %1 set lvretaguarda = 1 where %1.nroloja = 100 and %1.lvretaguarda = 0")
+                              .arg(atual));
+        }
+        tr.confirmar();
+    } catch (const std::exception& e) {
+        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("Update Loja 100 Lorv."), atual,
+                            RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+    }
+}
+
+DadosFinalizadora AtribuirDadosFinalizadora(Servico& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom)
+{
+    DadosFinalizadora d;
+    d.tecla_pdv = QString::number(codFinalizadora);
+    if (d.tecla_pdv.size() == 1)
+        d.tecla_pdv.prepend(QLatin1Char('0'));
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
+                           "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE_LOJA.COD_LOJA = "
+                           ":COD_LOJA AND TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA"),
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : nrolojaLinha},
+             {QStringLiteral(":DES_TECLA"), d.tecla_pdv}});
+        if (q.next())
+            d.des_finalizadora = q.value(0).toString();
+    } catch (const std::exception& e) {
+        s.log().HandleError(s.agora(), pdv, cupom, QStringLiteral("AtribuirDadosFinalizadora"),
+                            QStringLiteral("Erro na procedure AtribuirDadosFinalizadora"),
+                            QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+    }
+    return d;
+}
+
+}  // namespace dravo

@@ -1,0 +1,42 @@
+#pragma once
+// The small per-receipt checks and updates that the cycle calls: day opening, terminal
+// registration, the daily sales log, marking a receipt read, store 100's movement.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace dravo {
+
+class Servico;
+
+// Day opening: true when the store's last day opening (TAB_LOJA.DTA_ABRE_DIA, scrambled)
+// is on or after the date; shows or hides the window's warning. An unreadable stamp is
+// recorded and counts as opened. *textoAbertura gets the unscrambled stamp.
+bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura = nullptr);
+
+// Reads a day-opening or closing stamp: "dd/MM/yyyy", optionally with "HH:mm[:ss]".
+// Invalid when it is none of these (the machine's locale never enters).
+QDateTime lerDataHoraLocal(const QString& texto);
+
+// Terminal registration: false when the terminal is not in TAB_PDV for the store (warned
+// once per process per store and terminal). Errors are recorded; the answer is then true.
+bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv);
+
+// One TAB_LOG_VENDA row per store and sales day.
+void verificaTabLogVenda(Servico& s, const QDate& dataVenda);
+
+// Marks a receipt read at the point of sale (cupom only), for the store given.
+void updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+
+// Store 100's movement marked read in one transaction.
+void ProcessoLoja100Lorvessa(Servico& s);
+
+// Key ("01") and back-office entity name of a payment method of the point of sale.
+struct DadosFinalizadora {
+    QString tecla_pdv;
+    QString des_finalizadora;
+};
+DadosFinalizadora AtribuirDadosFinalizadora(Servico& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom);
+
+}  // namespace dravo

@@ -1,0 +1,87 @@
+#include "bloqueios.h"
+
+#include "common/cipher.h"
+#include "service/cycle/verificacoes_cupom.h"
+#include "service/log/registro_ocorrencias.h"
+#include "service/shell/servico.h"
+
+#include <QSqlQuery>
+
+namespace dravo {
+
+namespace {
+const QString kDiaZero = QStringLiteral("30/12/1899");
+}
+
+bool BloqueiaFech(Servico& s, int TipFecha, int Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou)
+{
+    if (falhou)
+        *falhou = false;
+    static const char* const colunas[] = {"DTA_FECH_EST", "DTA_FECH_FIS", "DTA_FECH_FIN"};
+    static const char* const rotulos[] = {"Data Fechamento Estoque: ", "Data Fechamento Fiscal: ",
+                                          "Data Fechamento Financeiro: "};
+    if (TipFecha < 0 || TipFecha > 2)
+        return false;
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA").arg(QLatin1String(colunas[TipFecha])),
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja}});
+        if (!q.next() || q.value(0).isNull())
+            return false;
+        const QString guardado = q.value(0).toString().trimmed();
+        if (guardado.isEmpty())
+            return false;
+        const QString claro = Decrypt2(guardado).trimmed();
+        if (TipFecha != 0 && claro == kDiaZero)
+            return false;
+        QDate fechamento = lerDataHoraLocal(claro).date();
+        if (!fechamento.isValid())
+            fechamento = QDate(1899, 12, 30);
+        const bool bloqueado = fechamento > DataEnt;
+        if (bloqueado && exibeMensagem)
+            s.porta().mensagem(TipoMensagem::Aviso, QStringLiteral("Dravo Vexa"),
+                               QString::fromLatin1(rotulos[TipFecha]) + fechamento.toString(QStringLiteral("dd/MM/yyyy"))
+                                   + QStringLiteral("\nData Lançamento: ") + DataEnt.toString(QStringLiteral("dd/MM/yyyy")));
+        return bloqueado;
+    } catch (const std::exception& e) {
+        if (falhou)
+            *falhou = true;
+        s.log().registrarErroRotina(QStringLiteral("BloqueiaFech"), true, e);
+        return false;
+    }
+}
+
+bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou)
+{
+    if (falhou)
+        *falhou = false;
+    try {
+        const int loja = s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja;
+        if (TipFecha == 2) {
+            QSqlQuery q = s.DM.gst().executar(
+                QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = :COD_LOJA "
+                               "AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"),
+                {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_FECHAMENTO"), DtaUltDiaMes}});
+            if (!q.next() || q.value(0).isNull())
+                return false;
+            const QDate d = q.value(0).toDate();
+            return d.isValid() && d != QDate(1899, 12, 30) && DtaUltDiaMes != QDate(1899, 12, 31);
+        }
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = :COD_LOJA AND TIPO_FECHA = :TIPO "
+                           "AND DTA_FECHAMENTO = :DTA_FECHAMENTO"),
+            {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":TIPO"), TipFecha},
+             {QStringLiteral(":DTA_FECHAMENTO"), DtaUltDiaMes}});
+        while (q.next())
+            if (q.value(0).toDate().isValid() && q.value(0).toDate() != QDate(1899, 12, 30))
+                return true;
+        return false;
+    } catch (const std::exception& e) {
+        if (falhou)
+            *falhou = true;
+        s.log().registrarErroRotina(QStringLiteral("BloqueiaFechMensal"), true, e);
+        return false;
+    }
+}
+
+}  // namespace dravo

@@ -1,0 +1,20 @@
+#pragma once
+// Closed periods of the back office: a receipt dated inside one must not be written.
+
+#include <QDate>
+
+namespace dravo {
+
+class Servico;
+
+// True when DataEnt lies before the store's closing date of the kind (0 stock, 1 fiscal,
+// 2 financial; stored scrambled in TAB_LOJA). With exibeMensagem a message tells the
+// two dates. The store is CodLoja, or Loja when CodLoja is 0.
+// *falhou (when given) is set when the check could not answer (the answer is then false).
+bool BloqueiaFech(Servico& s, int TipFecha, int Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou = nullptr);
+
+// True when a financial month closing (kind 2) covers DtaUltDiaMes, the last day of the
+// month in question; kinds 1 and 3 ask for a closing exactly on that day.
+bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou = nullptr);
+
+}  // namespace dravo
