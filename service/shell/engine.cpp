@@ -2,6 +2,7 @@
 
 #include "depuracao.h"
 #include "servico.h"
+#include "service/cycle/extensoes_ciclo.h"
 #include "service/log/registro_ocorrencias.h"
 
 #include <QMetaType>
@@ -54,6 +55,9 @@ void Engine::pararThread()
             delete m_timerMain;
             m_timerMain = nullptr;
             m_log.reset();
+            if (m_servico)
+                m_servico->definirExtensoes(nullptr);
+            m_ciclo.reset();
             m_servico.reset();
             moveToThread(destino);
         },
@@ -81,6 +85,10 @@ void Engine::iniciar()
 {
     protegido([this] {
         m_servico = std::make_unique<Servico>(*this, m_depuracao, *m_opcoes);
+        if (!m_opcoes->extensoes) {
+            m_ciclo = std::make_unique<ExtensoesCiclo>(*m_servico);
+            m_servico->definirExtensoes(m_ciclo.get());
+        }
         AtualizacaoLog::Acoes acoes;
         acoes.consultar = [this](const FiltroLog& f) {
             return pesquisaLogOnline(m_servico->DM.gst(), m_servico->DM.dialeto(), m_servico->estado.CodLoja, f,

@@ -20,6 +20,7 @@ namespace dravo {
 
 class Depuracao;
 class Servico;
+class ExtensoesServico;
 struct OpcoesServico;
 
 class Engine : public QObject, public PortaJanela {
@@ -72,6 +73,7 @@ Q_SIGNALS:
     void progressoAlterado(int valor);
     void cicloEmExecucaoAlterado(bool emExecucao);
     void instrucaoMonitorada(const QString& sql);
+    void cicloConcluido(int lidos, int transferidos, int ignorados, int retidos);
 
 private:
     // PortaJanela: the service's notifications become signals.
@@ -97,6 +99,7 @@ private:
     void progresso(int v) override { Q_EMIT progressoAlterado(v); }
     void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
+    void resumoCiclo(int l, int t, int i, int r) override { Q_EMIT cicloConcluido(l, t, i, r); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>
@@ -106,6 +109,7 @@ private:
     Depuracao& m_depuracao;
     QThread m_thread;
     std::unique_ptr<Servico> m_servico;  // created and destroyed in the engine thread
+    std::unique_ptr<ExtensoesServico> m_ciclo;  // the cycle, when no other extensions were given
     QTimer* m_timerInstancia = nullptr;
     QTimer* m_timerMain = nullptr;
     std::unique_ptr<AtualizacaoLog> m_log;  // the log viewer's list (engine thread)

@@ -60,6 +60,11 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
             terminar(kInicioIncompleto);
     }, q);
     connect(&engine, &Engine::fechamentoConcluido, this, [this] { terminar(0); }, q);
+    connect(&engine, &Engine::cicloConcluido, this, [this](int lidos, int transferidos, int ignorados, int retidos) {
+        if (lidos > 0)
+            saida(QStringLiteral("Ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados (marcados como lidos), %4 retidos")
+                      .arg(lidos).arg(transferidos).arg(ignorados).arg(retidos));
+    }, q);
     connect(&engine, &Engine::fechamentoProgramadoAtingido, this, &FrenteHeadless::aoSinal, q);
     // Trace lines carry their own date and time.
     connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l, false); }, q);

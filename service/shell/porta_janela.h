@@ -58,6 +58,8 @@ public:
     virtual void progresso(int /*valor*/) {}                                   // ProgressBar1
     virtual void cicloEmExecucao(bool /*emExecucao*/) {}                       // a worker run started / ended
     virtual void instrucaoExecutada(const QString& /*sql*/) {}                 // statement monitor (when on)
+    // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
+    virtual void resumoCiclo(int /*lidos*/, int /*transferidos*/, int /*ignorados*/, int /*retidos*/) {}
 };
 
 }  // namespace dravo

@@ -152,6 +152,8 @@ public:
     const OpcoesServico& opcoes() const { return m_opcoes; }
     const IdentidadeMaquina& maquina() const { return m_maquina; }
     const QList<LojaFrente>& lojasFrente() const { return m_lojasFrente; }
+    // Current row of the point-of-sale store list (the store identified at start).
+    const std::optional<LojaFrente>& lojaAtual() const { return m_lojaAtual; }
 
     EstadoProcesso estado;
     ConfiguracaoServico cfg;

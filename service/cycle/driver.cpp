@@ -1,0 +1,275 @@
+#include "driver.h"
+
+#include "verificacoes_cupom.h"
+#include "service/data/erros.h"
+#include "service/finance/bloqueios.h"
+#include "service/log/registro_ocorrencias.h"
+#include "service/shell/depuracao.h"
+#include "service/shell/servico.h"
+#include "service/util/xprocs.h"
+
+namespace dravo {
+
+bool cnpjMarcaLoja100(const QString& cgc)
+{
+    const QString t = cgc.trimmed();
+    return t == QLatin1String("91000000000909") || t == QLatin1String("91000000000707")
+           || t == QLatin1String("91000000000808");
+}
+
+void TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&, const QString&)
+{
+    // Without the electronic-document piece the receipt is still marked read.
+    if (servico)
+        updateCupomLido(*servico, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
+}
+
+DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
+    : m_s(servico), m_t(transferencias), m_cursor(servico)
+{
+    m_t.servico = &servico;
+}
+
+void DriverCiclo::SetSQL()
+{
+    m_cursor.SetSQL([this](int loja) { return m_t.VerificaNFCE(0, loja); });
+}
+
+void DriverCiclo::passo(const char* nome, const std::function<void()>& f)
+{
+    // Each day-level pass on its own: one that fails is recorded and the next still runs.
+    try {
+        f();
+    } catch (const std::exception& e) {
+        m_s.log().registrarErroRotina(QString::fromLatin1(nome), false, e);
+    }
+}
+
+ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc)
+{
+    ResumoCiclo resumo;
+    Depuracao& dep = m_s.depuracao();
+    PortaJanela& porta = m_s.porta();
+    if (!m_s.estado.vOnline) {
+        porta.informacao(QString());
+        porta.progresso(0);
+        return resumo;
+    }
+    dep.ModoDepuracao(QStringLiteral("TipoProc %1").arg(TipoProc));
+    passo("executaReprocessosDiarios", [&] { m_t.executaReprocessosDiarios(); });
+
+    bool parado = false;
+    QDate ultimoAvisoAbertura;  // the day-opening warning: once per date per cycle
+    try {
+        m_cursor.fechar();
+        dep.ModoDepuracao(QStringLiteral("1 DMVexa.CliCupom.Close :") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        if (m_s.lojaAtual() && cnpjMarcaLoja100(m_s.lojaAtual()->cgc))
+            ProcessoLoja100Lorvessa(m_s);
+        if (m_cursor.consulta().isEmpty())
+            SetSQL();
+        m_cursor.abrir();
+        resumo.lidos = m_cursor.quantidade();
+        if (resumo.lidos > 0)
+            porta.informacao(QStringLiteral("...Carregando informações..."));
+        for (bool ha = m_cursor.primeiro(); ha; ha = m_cursor.proximo()) {
+            if (m_s.executaFechamentoAutomatico() || !m_s.estado.vOnline || m_s.paradaPedida()) {
+                porta.informacao(QString());
+                parado = true;
+                resumo.interrompido = true;
+                break;
+            }
+            const CupomFrente c = m_cursor.atual();
+            porta.progresso(resumo.lidos > 0 ? (m_cursor.posicao() + 1) * 100 / resumo.lidos : 0);
+            switch (processarCupom(c, ultimoAvisoAbertura)) {
+            case Destino::Transferido: ++resumo.transferidos; break;
+            case Destino::Ignorado: ++resumo.ignorados; break;
+            case Destino::Retido: ++resumo.retidos; break;
+            }
+        }
+    } catch (const std::exception& e) {
+        // The cursor could not be read or moved: the loop ends, the passes still run.
+        const QString msg = RegistroOcorrencias::textoExcecao(e);
+        dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda, Erro na leitura dos cupons: ") + msg);
+        m_s.log().HandleError(m_s.agora(), 0, 0, RegistroOcorrencias::classeExcecao(e),
+                              QStringLiteral("Erro na leitura dos cupons"), msg, QString(), TipoErroDravo, true);
+    }
+    porta.informacao(QString());
+    porta.progresso(0);
+    if (parado)
+        return resumo;
+
+    const QDate hoje = m_s.agora().date();
+    passo("ProcessaFechamento", [&] { m_t.ProcessaFechamento(); });
+    passo("ExecutaMapaResumo", [&] { m_t.ExecutaMapaResumo(0, DataProc); });
+    passo("InsereCfe", [&] { m_t.InsereCfe(0, m_s.estado.CodLoja, hoje, hoje); });
+    passo("ReprocessaCupomSatSemChave", [&] {
+        if (m_t.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_t.VerificaSAT(0, 0))
+            m_t.ReprocessaCupomSatSemChave(m_s.estado.CodLoja, hoje, hoje);
+    });
+    dep.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
+    passo("envioAnaliseCriticas", [&] { m_t.envioAnaliseCriticas(); });
+    dep.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
+    passo("executaReprocessoCupomAgendado", [&] { m_t.executaReprocessoCupomAgendado(); });
+    // The heartbeat always runs: a cycle that skipped it would let another copy take over.
+    m_s.atualizaVerificacao();
+    return resumo;
+}
+
+DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ultimoAvisoAbertura)
+{
+    Depuracao& dep = m_s.depuracao();
+    const QDateTime dataCupom(c.dataproc, QTime());
+    const int pdv = c.numeroPdv();
+    const int numero = c.numeroCupom();
+    const auto marcarLido = [&] { updateCupomLido(m_s, c.nroloja, c.pdv, c.nrocupom, c.dataproc); };
+    try {
+        // Detail sets that could not be read: the receipt waits for the next cycle.
+        if (!m_cursor.detalhesCarregados())
+            return Destino::Retido;
+        dep.ModoDepuracao(QStringLiteral("4 - 1"));
+        // Day not opened: held, warned once per date and cycle.
+        QString abertura;
+        if (!ValidaIniciodeDia(m_s, c.dataproc, &abertura)) {
+            if (ultimoAvisoAbertura != c.dataproc) {
+                ultimoAvisoAbertura = c.dataproc;
+                m_s.log().HandleError(dataCupom, 0, 0, QStringLiteral("Início de dia"),
+                                      QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
+                                                     "Data do último início de dia: ")
+                                          + abertura + QLatin1Char('.'),
+                                      QString(), QString(), TipoAvisoDravo, false);
+            }
+            return Destino::Retido;
+        }
+        dep.ModoDepuracao(QStringLiteral("4 - 2"));
+        if (!validaCadastroPDV(m_s, c.dataproc, m_s.estado.CodLoja, pdv)) {
+            marcarLido();
+            return Destino::Ignorado;
+        }
+        dep.ModoDepuracao(QStringLiteral("4 - 3"));
+        bool falhou = false;
+        if (BloqueiaFech(m_s, 0, m_s.estado.CodLoja, c.dataproc, false, &falhou)) {
+            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento de estoque."),
+                                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."),
+                                  QString(), QString(), TipoAvisoDravo, false);
+            marcarLido();
+            return Destino::Ignorado;
+        }
+        if (falhou)  // a lock that cannot be checked must not let a receipt into a closed period
+            return Destino::Retido;
+        dep.ModoDepuracao(QStringLiteral("4 - 4"));
+        if (BloqueiaFechMensal(m_s, 2, m_s.estado.CodLoja, UltimoDiaMes(c.dataproc), &falhou)) {
+            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento financeiro."),
+                                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."),
+                                  QString(), QString(), TipoAvisoDravo, false);
+            marcarLido();
+            return Destino::Ignorado;
+        }
+        if (falhou)
+            return Destino::Retido;
+        dep.ModoDepuracao(QStringLiteral("4 - 5"));
+        if (numero == 0) {
+            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Cupom Nº0 Encontrado."),
+                                  QStringLiteral("Esse cupom não vai ser processado."), QString(), QString(),
+                                  TipoErroFrente, false);
+            marcarLido();
+            return Destino::Ignorado;
+        }
+        dep.ModoDepuracao(QStringLiteral("4 - 6"));
+        if (m_t.validaCfeDuplicado(c)) {
+            marcarLido();
+            const QString serie = c.CHAVE_NFE.mid(22, m_t.FN_SAT_NFCE_NumSerie(c));
+            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("CFE já existente"),
+                                  QStringLiteral("O CFE ") + c.NUMERO_NFE
+                                      + QStringLiteral(" ja existe no banco de dados para esta loja nesta data e neste SAT. "
+                                                       "Numero de série do Aparelho: ")
+                                      + serie,
+                                  QStringLiteral("O cupom não será lido."), QString(), TipoAvisoDravo, false);
+            return Destino::Ignorado;
+        }
+        dep.ModoDepuracao(QStringLiteral("4 - 7"));
+        if (c.tipooperacao == 6) {
+            m_processo = QStringLiteral("PROCESSANDO TROCA DE PAGAMENTO!");
+            m_t.ProcessaTrocaPagamento(c);
+        }
+        m_processo = QStringLiteral("PROCESSANDO CUPOM FINALIZADORAS!");
+        const int lote = m_t.retornaLotePedido(c);
+        if (lote <= 0)
+            m_t.ProcessaCupomFinalizadora(c);
+        if (m_s.DM.dialeto().oracle())
+            m_s.DM.gst().executar(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+    } catch (const std::exception& e) {
+        // A failure before the protected part leaves this receipt unread; the loop goes on.
+        m_s.log().HandleError(m_s.agora(), pdv, numero, RegistroOcorrencias::classeExcecao(e),
+                              QStringLiteral("Erro na leitura dos cupons"), RegistroOcorrencias::textoExcecao(e),
+                              QString(), TipoErroDravo, true);
+        return Destino::Retido;
+    }
+
+    // The protected part.
+    try {
+        m_processo = QStringLiteral("PROCESSANDO RECEBIMENTO!");
+        m_t.ProcessaRecebimento(c);
+        const int loja = m_t.trataLojaEcommerce(c, m_s.estado.CodLoja);
+        m_processo = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
+        const std::optional<bool> jaExiste = m_t.existeTabSeqCupom(c);
+        if (!jaExiste)  // cannot be told: held, never marked read on a guess
+            return Destino::Retido;
+        if (*jaExiste && m_s.estado.CodLoja != 100) {
+            if (!c.NUMERO_NFE.isEmpty() && c.NUMERO_NFE != QLatin1String("0") && m_t.QryVerificaCfeExiste(c, loja) <= 0)
+                m_t.insereTabSeqCupom(c, c.CHAVE_NFE, c.NUMERO_NFE);
+            m_s.porta().informacao(c.nrocupom + QStringLiteral(" PDV: ") + c.pdv
+                                   + QStringLiteral(", Cupom já processado. Atualizando no Vexa como já processado..."));
+            marcarLido();
+            m_s.porta().informacao(QString());
+            return Destino::Ignorado;
+        }
+        verificaTabLogVenda(m_s, c.dataproc);
+        const int status = c.STATUS_CFE.trimmed().toInt();
+        if (c.tipooperacao == 12 || (c.cupcancel != 0 && c.cupcancel == numero) || status == 2 || status == 3 || status == 4) {
+            m_s.depuracao().ModoDepuracao(QStringLiteral("Antes Cancelar Cupom -") + c.STATUS_CFE);
+            m_t.processaCancelamentoCupom(c);
+        }
+        m_processo = QStringLiteral("PROCESSANDO ITENS!");
+        m_t.ProcessaItens(c, loja);
+        m_processo = QStringLiteral("PROCESSANDO FINANCEIRO!");
+        const int lote = m_t.retornaLotePedido(c);
+        if (lote <= 0)
+            m_t.ProcessaFinanceiro(c);
+        else
+            m_t.updateFinanceiroEmLote(c, lote);
+        m_processo = QStringLiteral("PROCESSANDO TESOURARIA!");
+        if (lote <= 0)
+            m_t.ProcessaTesouraria(c);
+        QString chave = c.CHAVE_NFE;
+        QString numeroNfe = c.NUMERO_NFE;
+        if (c.tipooperacao != 12 && c.tipooperacao != 6 && m_t.VerificaNFCE(pdv, loja) > 0) {
+            QSqlQuery q = m_s.DMVexa.vexa().executar(
+                QStringLiteral("select numero_nfe, chave_nfe, Status from nfce where nrocupom = :nrocupom and pdv = :pdv "
+                               "and DataProc = :dataproc and nroloja = :nroloja and numero_nfe <> :numero "
+                               "order by dthr_emit_nfe desc"),
+                {{QStringLiteral(":nrocupom"), c.nrocupom}, {QStringLiteral(":pdv"), c.pdv},
+                 {QStringLiteral(":dataproc"), c.dataproc}, {QStringLiteral(":nroloja"), c.nroloja},
+                 {QStringLiteral(":numero"), c.NUMERO_NFE.toLongLong()}});
+            if (q.next() && q.value(2).toString().trimmed() == QLatin1String("1")) {
+                m_s.depuracao().ModoDepuracao(QStringLiteral("CFE AUTORIZADO%1").arg(c.tipooperacao));
+                if (!q.value(1).toString().isEmpty())
+                    chave = q.value(1).toString();
+                if (!q.value(0).toString().isEmpty())
+                    numeroNfe = q.value(0).toString();
+            }
+        }
+        m_t.insereTabSeqCupom(c, chave, numeroNfe);
+        m_t.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
+        return Destino::Transferido;
+    } catch (const std::exception& e) {
+        const QString msg = RegistroOcorrencias::textoExcecao(e);
+        // The back office refusing a conferred treasury: expected, not recorded; the
+        // receipt stays unread and is offered again.
+        if (!contemMarcador(msg, u"inserir, tesouraria") && !contemMarcador(msg, u"tesouraria já conferida"))
+            m_s.log().HandleError(dataCupom, pdv, numero, RegistroOcorrencias::classeExcecao(e), m_processo, msg,
+                                  QString(), TipoErroDravo, true);
+        return Destino::Retido;
+    }
+}
+
+}  // namespace dravo

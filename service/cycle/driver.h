@@ -1,0 +1,94 @@
+#pragma once
+// One cycle of the integration (ExecutaFrenteRetaguarda): the unread receipts in cursor
+// order, each held, skipped (marked read) or carried through the transfers in a fixed
+// order; then the day-level passes and the heartbeat.
+
+#include "cupom_frente.h"
+#include "cursor_cupons.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace dravo {
+
+class Servico;
+
+// The transfers and look-ups the cycle calls. Until each one's piece of work lands, its
+// default here does nothing and says so: no exchange, payment lines, account receipts,
+// cancellation, items, finance or treasury are written; receipts belong to no e-commerce
+// order; no closing, summary map, critics or scheduled reprocessing runs; no duplicate
+// document is known and no sequence row is written (receipts are still marked read).
+class TransferenciasCiclo {
+public:
+    virtual ~TransferenciasCiclo() = default;
+    // Day-level jobs before the receipts.
+    virtual void executaReprocessosDiarios() {}
+    // Per receipt.
+    virtual void ProcessaTrocaPagamento(const CupomFrente&) {}
+    virtual int retornaLotePedido(const CupomFrente&) { return 0; }
+    virtual void ProcessaCupomFinalizadora(const CupomFrente&) {}
+    virtual void ProcessaRecebimento(const CupomFrente&) {}
+    virtual int trataLojaEcommerce(const CupomFrente&, int codLoja) { return codLoja; }
+    virtual void processaCancelamentoCupom(const CupomFrente&) {}
+    virtual void ProcessaItens(const CupomFrente&, int /*loja*/) {}
+    virtual void ProcessaFinanceiro(const CupomFrente&) {}
+    virtual void updateFinanceiroEmLote(const CupomFrente&, int /*lote*/) {}
+    virtual void ProcessaTesouraria(const CupomFrente&) {}
+    // Electronic documents and the sequence row.
+    virtual bool validaCfeDuplicado(const CupomFrente&) { return false; }
+    virtual int FN_SAT_NFCE_NumSerie(const CupomFrente&) { return 9; }
+    // Whether the receipt already has its sequence row; nullopt when it cannot be told.
+    virtual std::optional<bool> existeTabSeqCupom(const CupomFrente&) { return false; }
+    virtual int QryVerificaCfeExiste(const CupomFrente&, int /*loja*/) { return 1; }
+    virtual int VerificaNFCE(int /*pdv*/, int /*loja*/) { return 0; }
+    virtual bool VerificaSAT(int, int) { return true; }
+    // Writes the sequence row and marks the receipt read. Default: marks it read only.
+    virtual void insereTabSeqCupom(const CupomFrente& c, const QString& /*chave*/, const QString& /*numero*/);
+    virtual void InsereCfe(int /*tipo*/, int /*loja*/, const QDate&, const QDate&) {}
+    virtual void ReprocessaCupomSatSemChave(int /*loja*/, const QDate&, const QDate&) {}
+    // Day-level passes.
+    virtual void ProcessaFechamento() {}
+    virtual void ExecutaMapaResumo(int /*TipoProc*/, const QDate&) {}
+    virtual void envioAnaliseCriticas() {}
+    virtual void executaReprocessoCupomAgendado() {}
+
+    Servico* servico = nullptr;  // set by the driver
+};
+
+// How a cycle ended, for the window, the headless output and the tests.
+struct ResumoCiclo {
+    int lidos = 0;        // receipts in the cursor
+    int transferidos = 0; // carried and marked read
+    int ignorados = 0;    // skipped and marked read
+    int retidos = 0;      // left unread (held or failed)
+    bool interrompido = false;
+};
+
+class DriverCiclo {
+public:
+    DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias);
+
+    // The cursor statement (at switch-on).
+    void SetSQL();
+    ResumoCiclo ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc);
+
+    const QString& Processo() const { return m_processo; }
+    CursorCupons& cursor() { return m_cursor; }
+
+private:
+    enum class Destino { Transferido, Ignorado, Retido };
+    Destino processarCupom(const CupomFrente& c, QDate& ultimoAvisoAbertura);
+    void passo(const char* nome, const std::function<void()>& f);
+
+    Servico& m_s;
+    TransferenciasCiclo& m_t;
+    CursorCupons m_cursor;
+    QString m_processo;
+};
+
+// Tax numbers of the point-of-sale store whose store 100 movement is marked read.
+bool cnpjMarcaLoja100(const QString& cgc);
+
+}  // namespace dravo

@@ -1,0 +1,24 @@
+#include "extensoes_ciclo.h"
+
+#include "verificacoes_cupom.h"
+
+namespace dravo {
+
+ExtensoesCiclo::ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias)
+    : m_servico(servico),
+      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasCiclo>()),
+      m_driver(servico, *m_transferencias)
+{
+}
+
+void ExtensoesCiclo::SetSQL() { m_driver.SetSQL(); }
+
+bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::ValidaIniciodeDia(m_servico, data); }
+
+void ExtensoesCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc)
+{
+    m_ultimo = m_driver.ExecutaFrenteRetaguarda(TipoProc, DataProc);
+    m_servico.porta().resumoCiclo(m_ultimo.lidos, m_ultimo.transferidos, m_ultimo.ignorados, m_ultimo.retidos);
+}
+
+}  // namespace dravo

@@ -1,0 +1,32 @@
+#pragma once
+// The cycle as the service runs it: the driver and the receipt cursor plugged into the
+// shell's places (statements at switch-on, day opening, one cycle per worker run).
+
+#include "driver.h"
+#include "service/shell/servico.h"
+
+#include <memory>
+
+namespace dravo {
+
+class ExtensoesCiclo : public ExtensoesServico {
+public:
+    // transferencias: the later pieces' transfers (default: the do-nothing set).
+    ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias = {});
+
+    void SetSQL() override;
+    bool ValidaIniciodeDia(const QDate& data) override;
+    void ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc) override;
+
+    DriverCiclo& driver() { return m_driver; }
+    TransferenciasCiclo& transferencias() { return *m_transferencias; }
+    const ResumoCiclo& ultimoResumo() const { return m_ultimo; }
+
+private:
+    Servico& m_servico;
+    std::unique_ptr<TransferenciasCiclo> m_transferencias;
+    DriverCiclo m_driver;
+    ResumoCiclo m_ultimo;
+};
+
+}  // namespace dravo
