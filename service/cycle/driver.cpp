@@ -24,10 +24,25 @@ void TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&
         updateCupomLido(*servico, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
 }
 
+void TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
+{
+    if (!servico)
+        return;
+    // Without the write-back piece only the receipt itself is marked unread.
+    Conexao& vexa = servico->DMVexa.vexa();
+    Transacao tr(vexa);
+    vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :nroloja and "
+                                 "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
+                  {{QStringLiteral(":nroloja"), c.nroloja}, {QStringLiteral(":nrocupom"), c.nrocupom},
+                   {QStringLiteral(":pdv"), c.pdv}, {QStringLiteral(":dataproc"), c.dataproc}});
+    tr.confirmar();
+}
+
 DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
     : m_s(servico), m_t(transferencias), m_cursor(servico)
 {
     m_t.servico = &servico;
+    m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { m_t.atualizaLVfrenteCOO(c); };
 }
 
 void DriverCiclo::SetSQL()
@@ -240,24 +255,7 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ul
         m_processo = QStringLiteral("PROCESSANDO TESOURARIA!");
         if (lote <= 0)
             m_t.ProcessaTesouraria(c);
-        QString chave = c.CHAVE_NFE;
-        QString numeroNfe = c.NUMERO_NFE;
-        if (c.tipooperacao != 12 && c.tipooperacao != 6 && m_t.VerificaNFCE(pdv, loja) > 0) {
-            QSqlQuery q = m_s.DMVexa.vexa().executar(
-                QStringLiteral("select numero_nfe, chave_nfe, Status from nfce where nrocupom = :nrocupom and pdv = :pdv "
-                               "and DataProc = :dataproc and nroloja = :nroloja and numero_nfe <> :numero "
-                               "order by dthr_emit_nfe desc"),
-                {{QStringLiteral(":nrocupom"), c.nrocupom}, {QStringLiteral(":pdv"), c.pdv},
-                 {QStringLiteral(":dataproc"), c.dataproc}, {QStringLiteral(":nroloja"), c.nroloja},
-                 {QStringLiteral(":numero"), c.NUMERO_NFE.toLongLong()}});
-            if (q.next() && q.value(2).toString().trimmed() == QLatin1String("1")) {
-                m_s.depuracao().ModoDepuracao(QStringLiteral("CFE AUTORIZADO%1").arg(c.tipooperacao));
-                if (!q.value(1).toString().isEmpty())
-                    chave = q.value(1).toString();
-                if (!q.value(0).toString().isEmpty())
-                    numeroNfe = q.value(0).toString();
-            }
-        }
+        const auto [chave, numeroNfe] = m_t.documentoDoCupom(c);
         m_t.insereTabSeqCupom(c, chave, numeroNfe);
         m_t.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
         return Destino::Transferido;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace dravo {
 
@@ -44,8 +45,13 @@ public:
     virtual int QryVerificaCfeExiste(const CupomFrente&, int /*loja*/) { return 1; }
     virtual int VerificaNFCE(int /*pdv*/, int /*loja*/) { return 0; }
     virtual bool VerificaSAT(int, int) { return true; }
+    // The key and number the sequence row gets (an authorised document of the receipt
+    // may replace the cursor's). Default: the cursor's.
+    virtual std::pair<QString, QString> documentoDoCupom(const CupomFrente& c) { return {c.CHAVE_NFE, c.NUMERO_NFE}; }
     // Writes the sequence row and marks the receipt read. Default: marks it read only.
     virtual void insereTabSeqCupom(const CupomFrente& c, const QString& /*chave*/, const QString& /*numero*/);
+    // The receipt marked unread in all its tables (undo after a reconnection). Default: cupom only.
+    virtual void atualizaLVfrenteCOO(const CupomFrente& c);
     virtual void InsereCfe(int /*tipo*/, int /*loja*/, const QDate&, const QDate&) {}
     virtual void ReprocessaCupomSatSemChave(int /*loja*/, const QDate&, const QDate&) {}
     // Day-level passes.

@@ -1,12 +1,13 @@
 #include "extensoes_ciclo.h"
 
+#include "transferencias_documentos.h"
 #include "verificacoes_cupom.h"
 
 namespace dravo {
 
 ExtensoesCiclo::ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias)
     : m_servico(servico),
-      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasCiclo>()),
+      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasDocumentos>()),
       m_driver(servico, *m_transferencias)
 {
 }

@@ -1,0 +1,53 @@
+#include "transferencias_documentos.h"
+
+#include "service/sales/documentos_fiscais.h"
+#include "service/sales/retorno_frente.h"
+#include "service/shell/servico.h"
+
+namespace dravo {
+
+bool TransferenciasDocumentos::validaCfeDuplicado(const CupomFrente& c) { return dravo::validaCfeDuplicado(*servico, c); }
+
+int TransferenciasDocumentos::FN_SAT_NFCE_NumSerie(const CupomFrente&) { return dravo::FN_SAT_NFCE_NumSerie(*servico); }
+
+std::optional<bool> TransferenciasDocumentos::existeTabSeqCupom(const CupomFrente& c)
+{
+    return dravo::existeTabSeqCupom(*servico, c);
+}
+
+int TransferenciasDocumentos::QryVerificaCfeExiste(const CupomFrente& c, int loja)
+{
+    return verificaCfeExiste(*servico, c, loja);
+}
+
+int TransferenciasDocumentos::VerificaNFCE(int pdv, int loja) { return dravo::VerificaNFCE(*servico, pdv, loja); }
+
+bool TransferenciasDocumentos::VerificaSAT(int pdv, int loja) { return dravo::VerificaSAT(*servico, pdv, loja); }
+
+std::pair<QString, QString> TransferenciasDocumentos::documentoDoCupom(const CupomFrente& c)
+{
+    const DocumentoCupom d = RetornaCfeAutorizado(*servico, c);
+    return {d.chave, d.numero};
+}
+
+void TransferenciasDocumentos::insereTabSeqCupom(const CupomFrente& c, const QString& chave, const QString& numero)
+{
+    dravo::insereTabSeqCupom(*servico, c, DocumentoCupom{numero, chave});
+}
+
+void TransferenciasDocumentos::InsereCfe(int tipo, int loja, const QDate& de, const QDate& ate)
+{
+    dravo::InsereCfe(*servico, tipo, loja, de, ate, servico->estado.CodLojaVexa);
+}
+
+void TransferenciasDocumentos::ReprocessaCupomSatSemChave(int loja, const QDate& de, const QDate& ate)
+{
+    dravo::ReprocessaCupomSatSemChave(*servico, loja, de, ate, servico->estado.CodLojaVexa);
+}
+
+void TransferenciasDocumentos::atualizaLVfrenteCOO(const CupomFrente& c)
+{
+    dravo::atualizaLVfrenteCOO(*servico, c.dataproc, c.nroloja, c.pdv, c.nrocupom);
+}
+
+}  // namespace dravo

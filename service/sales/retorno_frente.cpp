@@ -1,0 +1,209 @@
+#include "retorno_frente.h"
+
+#include "documentos_fiscais.h"
+#include "service/data/conexao.h"
+#include "service/shell/depuracao.h"
+#include "service/shell/servico.h"
+#include "service/util/xprocs.h"
+
+#include <QSqlQuery>
+
+#include <exception>
+
+namespace dravo {
+
+namespace {
+
+QString dataCurta(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// One member of the date family: its table, the subject of its labels, its first label
+// and the tail of its memo line on error.
+struct MembroData {
+    const char* rotina;
+    const char* tabela;
+    const char* assunto;
+    const char* rotulo;
+    const char* cauda;
+};
+
+const MembroData kCupom{"AtualizalvretaguardaCupom", "cupom", "Cupons", "Processando Cupons...",
+                        ", Erro ao atualizar o status de leitura do cupom no frente de caixa."};
+const MembroData kAberturas{"AtualizalvretaguardaAberturas", "aberturas", "Tesouraria", "Processando Tesouraria...",
+                            ", Erro ao atualizar o status de leitura dos cupons de abertura no frente de caixa."};
+const MembroData kFechamentos{"AtualizalvretaguardaFechamentos", "fechamentos", "Tesouraria",
+                              "Processando Financeiro...",
+                              ", Erro ao atualizar o status de leitura dos cupons de fechamento no frente de caixa."};
+const MembroData kRetiradas{"AtualizalvretaguardaRetiradas", "itemRetirada", "Retiradas", "Processando Retiradas...",
+                            ", Erro ao atualizar o status de leitura dos cupons de retirada no frente de caixa."};
+const MembroData kReforco{"AtualizalvretaguardaReforco", "cupom_suprimentos", "Reforço de Caixa",
+                          "Processando Reforço de Caixa...",
+                          ", Erro ao atualizar o status de leitura dos cupons de reforço no frente de caixa."};
+const MembroData kContraVale{"AtualizalvretaguardaContraVale", "contravale", "Contra Vale",
+                             "Processando Contra Vales...",
+                             ", Erro ao atualizar o status de leitura dos cupons de contra-vale no frente de caixa."};
+const MembroData kMapaResumo{"AtualizalvretaguardaMapaResumo", "ecf", "Mapa Resumo", "Processando Mapa Resumo...",
+                             " Erro ao marcar mapa resumo como não processado no frente de caixa."};
+const MembroData kFinanceiro{"AtualizalvretaguardaFinanceiro", "fpagtoCupom", "Financeiro", "Processando Financeiro...",
+                             ", Erro ao atualizar o status de leitura dos registros financeiros no frente de caixa."};
+const MembroData kRecebimento{"AtualizalvretaguardaRecebimento", "receb_diversos", "Recebimentos",
+                              "Processando Recebimento PDV...",
+                              ", Erro ao atualizar o status de leitura dos cupons de recebimento no frente de caixa."};
+
+void atualizaPorData(Servico& s, const MembroData& m, int pLv, const QDate& pData, int pProcesso,
+                     const MemoReprocesso& memo)
+{
+    const QString tabela = QString::fromUtf8(m.tabela);
+    const QString assunto = QString::fromUtf8(m.assunto);
+    s.porta().informacao(QString::fromUtf8(m.rotulo));
+
+    // Marking read takes everything up to the date (old movement never to be carried);
+    // marking not read takes exactly that day (read again by the next cycles).
+    QString condicaoData;
+    if (pLv == 1) {
+        s.porta().informacao(QStringLiteral("Marcando ") + assunto
+                             + QStringLiteral(" como Processado no BD Frente, movimentos anterior a: ") + dataCurta(pData));
+        condicaoData = QStringLiteral(" WHERE %1.dataproc <= :DataProc").arg(tabela);
+    } else {
+        s.porta().informacao(QStringLiteral("Marcando ") + assunto + QStringLiteral(" como não processados do dia ")
+                             + dataCurta(pData) + QStringLiteral("..."));
+        condicaoData = QStringLiteral(" WHERE %1.dataproc = :DataProc").arg(tabela);
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %1.lvretaguarda = :lvretaguarda\r\n").arg(tabela) + condicaoData
+                        + QStringLiteral("\r\n   AND %1.nroloja   = :CodLoja").arg(tabela);
+    const int loja = s.estado.TipoProcDravo == 1 ? 1 : s.estado.CodLojaVexa;
+
+    Conexao& vexa = s.DMVexa.vexa();
+    try {
+        Transacao tr(vexa);
+        vexa.executar(sql, {{QStringLiteral(":lvretaguarda"), pLv},
+                            {QStringLiteral(":DataProc"), pData},
+                            {QStringLiteral(":CodLoja"), loja}});
+        tr.confirmar();
+    } catch (const std::exception& e) {
+        // The transaction begun here is already rolled back when the entry is written.
+        s.log().registrarErroRotina(QString::fromUtf8(m.rotina), false, e);
+        if (pProcesso == ProcessoReprocessamento && memo)
+            memo(QStringLiteral("Data: ") + dataCurta(pData) + QString::fromUtf8(m.cauda));
+    }
+}
+
+// Tables of one receipt, in the order they are marked, with the label of their trace.
+struct TabelaCupom {
+    const char* tabela;
+    const char* rotulo;
+};
+const TabelaCupom kTabelasCupom[] = {
+    {"cupom", "Cupom"},
+    {"aberturas", "Aberturas"},
+    {"fechamentos", "Fechamentos"},
+    {"cupom_suprimentos", "Suprimentos"},
+    {"fpagtoCupom", "fpagtocupom"},
+    {"receb_diversos", "receb_diversos"},
+    {"contravale", "contravale"},
+    {"nfce", "nfce"},
+};
+
+}  // namespace
+
+void AtualizalvretaguardaCupom(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kCupom, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaAberturas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kAberturas, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaFechamentos(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kFechamentos, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaRetiradas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kRetiradas, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaReforco(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kReforco, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaContraVale(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kContraVale, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaMapaResumo(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kMapaResumo, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaFinanceiro(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kFinanceiro, pLv, pData, pProcesso, memo);
+}
+void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+{
+    atualizaPorData(s, kRecebimento, pLv, pData, pProcesso, memo);
+}
+
+bool frenteComDocumentos(Servico& s) { return s.RetornaVersaoVexa() > 4999; }
+
+void atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
+{
+    const QString pdv = strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3);
+    const QString cupom = strPadChL(pCupom.trimmed(), QLatin1Char('0'), 6);
+    // An older point of sale has no nfce table: its statement would fail and take the
+    // whole receipt back with it.
+    const bool comNfce = frenteComDocumentos(s);
+
+    Conexao& vexa = s.DMVexa.vexa();
+    try {
+        Transacao tr(vexa);
+        for (const TabelaCupom& t : kTabelasCupom) {
+            const QString tabela = QString::fromUtf8(t.tabela);
+            if (tabela == QLatin1String("nfce") && !comNfce)
+                continue;
+            s.depuracao().ModoDepuracao(QStringLiteral("atualizaLVfrenteCOO - Atualizando LV como lido: ")
+                                        + QString::fromUtf8(t.rotulo));
+            QString sql = QStringLiteral("UPDATE %1 SET %1.lvretaguarda = 0").arg(tabela);
+            if (tabela == QLatin1String("nfce"))
+                sql = QStringLiteral("UPDATE nfce SET nfce.lv = 0\r\n     , nfce.lvretaguarda = 0");
+            sql += QStringLiteral("\r\n WHERE %1.dataproc = :DataProc\r\n   AND %1.nroloja = :CodLoja"
+                                  "\r\n   AND %1.Pdv = :Pdv\r\n   AND %1.nrocupom = :cupom")
+                       .arg(tabela);
+            vexa.executar(sql, {{QStringLiteral(":DataProc"), pData},
+                                {QStringLiteral(":CodLoja"), pLoja},
+                                {QStringLiteral(":Pdv"), pdv},
+                                {QStringLiteral(":cupom"), cupom}});
+        }
+        tr.confirmar();
+    } catch (const std::exception& e) {
+        s.depuracao().ModoDepuracao(QStringLiteral("atualizaLVfrenteCOO - Erro: ") + RegistroOcorrencias::textoExcecao(e));
+        s.log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
+    }
+}
+
+void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& /*pData*/, int pLoja, int pCupom, const QString& pPDV,
+                              const QString& pChave)
+{
+    if (VerificaNFCE(s, 0, pLoja) <= 0)
+        return;
+    if (!frenteComDocumentos(s))
+        return;
+
+    Conexao& vexa = s.DMVexa.vexa();
+    try {
+        Transacao tr(vexa);
+        QSqlQuery q = vexa.executar(
+            QStringLiteral("update nfce\r\nset    lvretaguarda =:LV \r\nwhere  nroloja = :pLoja\r\n  and  Pdv = :pPdv\r\n"
+                           "  and  Nrocupom = :pCupom\r\n  and  chave_nfe = :pChave"),
+            {{QStringLiteral(":LV"), pLV},
+             {QStringLiteral(":pLoja"), pLoja},
+             {QStringLiteral(":pPdv"), strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3)},
+             {QStringLiteral(":pCupom"), strPadChL(QString::number(pCupom), QLatin1Char('0'), 6)},
+             {QStringLiteral(":pChave"), pChave}});
+        const int linhas = q.numRowsAffected();
+        tr.confirmar();
+        s.depuracao().ModoDepuracao(QStringLiteral("AtualizalvRetaguardaNfce ") + QString::number(linhas));
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("AtualizalvRetaguardaNfce"), false, e);
+    }
+}
+
+}  // namespace dravo

@@ -1,0 +1,67 @@
+#pragma once
+// Read marks written back to the point of sale (lvretaguarda: 0 not yet carried to the
+// back office, 1 carried) outside the receipt-by-receipt flow of the cycle:
+//
+// - the date family, one routine per movement table: a whole day of the store marked
+//   not read (reprocessing screen), or everything of the store up to a date marked read
+//   (maintenance screen);
+// - atualizaLVfrenteCOO: one receipt, with every row that belongs to it, marked not read;
+// - AtualizalvRetaguardaNfce: the electronic-document rows of one receipt and key.
+//
+// Every statement runs on the point-of-sale movement connection with bound values, in a
+// transaction begun only when none is open and committed afterwards. Errors are recorded
+// (standard entry: title = routine, "Erro na procedure " + routine, "Erro : " + text,
+// type 2, connections checked) and never reach the caller.
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace dravo {
+
+class Servico;
+
+// The reprocessing screen's memo (memoLogRep), where a failed date-family routine adds
+// its line. Empty: no screen to tell.
+using MemoReprocesso = std::function<void(const QString&)>;
+
+// Process indicator of the date family: who is asking.
+enum ProcessoRetorno : int { ProcessoReprocessamento = 0, ProcessoManutencao = 1 };
+
+// Date family. pLv 1: every row of the store dated on or before pData is marked read;
+// any other mark: only the rows of exactly that day get it. The store is the point of
+// sale's (CodLojaVexa), or store 1 when TipoProcDravo is 1. Each routine commits on its
+// own, so one failing leaves those already run marked. The status label shows the work;
+// on error with pProcesso 0 the line "Data: dd/MM/yyyy" + the routine's tail also goes
+// to the memo.
+void AtualizalvretaguardaCupom(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaAberturas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaFechamentos(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaRetiradas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaReforco(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaContraVale(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaMapaResumo(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaFinanceiro(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+
+// One receipt marked not read in cupom, aberturas, fechamentos, cupom_suprimentos,
+// fpagtoCupom, receb_diversos, contravale and, where the point of sale keeps electronic
+// documents (version 5000 or later), nfce (both its marks, lv and lvretaguarda). All in
+// one transaction: the receipt is marked in every table or in none. pLoja is the
+// receipt's point-of-sale store (CupomFrente::nroloja); the terminal and the receipt
+// number are zero-filled to 3 and 6 characters here when shorter.
+void atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
+
+// The nfce rows of one receipt and access key get the mark pLV, whatever their date
+// (pData is not a condition). Only for a store with NFC-e terminals (VerificaNFCE) on
+// a point of sale that keeps electronic documents; otherwise nothing is done or traced.
+// pLoja is the receipt's point-of-sale store.
+void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& pData, int pLoja, int pCupom, const QString& pPDV,
+                              const QString& pChave);
+
+// Whether the point of sale keeps electronic documents (the nfce table): version 5000
+// or later.
+bool frenteComDocumentos(Servico& s);
+
+}  // namespace dravo

@@ -1,0 +1,232 @@
+#include "loja_vendas.h"
+
+#include "common/vizir_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace dravo::vendas {
+
+QString comDigito(const QString& chave43)
+{
+    // Modulo 11, weights 2 to 9 from the right; remainders 0 and 1 give 0.
+    int soma = 0, peso = 2;
+    for (qsizetype i = chave43.size() - 1; i >= 0; --i) {
+        soma += chave43.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return chave43 + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+QString chaveNfce(int serie, int numero, const QString& codigo)
+{
+    return comDigito(QStringLiteral("35") + QStringLiteral("2407") + kCnpjLoja + QStringLiteral("65")
+                     + QStringLiteral("%1").arg(serie, 3, 10, QLatin1Char('0'))
+                     + QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0')) + QStringLiteral("1") + codigo);
+}
+
+QString chaveSat(const QString& serieSat, int numeroCfe, const QString& codigo)
+{
+    return comDigito(QStringLiteral("35") + QStringLiteral("2407") + kCnpjLoja + QStringLiteral("59") + serieSat
+                     + QStringLiteral("%1").arg(numeroCfe, 6, 10, QLatin1Char('0')) + codigo);
+}
+
+namespace {
+QSqlQuery rodar(QSqlDatabase db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    return q;
+}
+}  // namespace
+
+LojaVendas::LojaVendas(const QList<LojaFrenteTeste>& lojas)
+{
+    m_servidor = testdb::MariaDbServer::fromEnvironment();
+    m_pos = testdb::createPosDatabases(m_servidor, QStringLiteral("vnd"));
+    m_fdb = testdb::uniqueTempPath(QStringLiteral("vendas.fdb"));
+    testdb::createBackOfficeDatabase(m_fdb);
+    m_nomeBo = testdb::uniqueConnectionName(QStringLiteral("vendas_bo"));
+    m_nomeCtl = testdb::uniqueConnectionName(QStringLiteral("vendas_ctl"));
+    m_nomeMov = testdb::uniqueConnectionName(QStringLiteral("vendas_mov"));
+    testdb::FirebirdLocation local;
+    local.path = m_fdb;
+    testdb::openFirebird(local, m_nomeBo);
+    testdb::openMariaDb(m_servidor, m_pos.controle, m_nomeCtl);
+    testdb::openMariaDb(m_servidor, m_pos.movimento, m_nomeMov);
+
+    VizirRecord r;
+    r.definirValor(1, QStringLiteral("LOCALHOST"));
+    r.definirValor(3, QStringLiteral("0"));
+    r.definirValor(5, m_fdb);
+    r.definirValor(13, QStringLiteral("SYSDBA"));
+    r.definirValor(14, QStringLiteral("masterkey"));
+    r.definirValor(44, QStringLiteral("%1:%2").arg(m_servidor.host).arg(m_servidor.port));
+    r.definirValor(45, m_pos.movimento);
+    r.definirValor(46, QStringLiteral("1"));
+    r.definirValor(47, m_servidor.user);
+    r.definirValor(48, m_servidor.password);
+    r.definirValor(61, m_pos.controle);
+    r.definirValor(63, m_servidor.user);
+    r.definirValor(64, m_servidor.password);
+    const QString vizir = QDir(m_dir.path()).filePath(QStringLiteral("VIZIR.XML"));
+    QString erro;
+    if (!r.gravar(vizir, &erro))
+        throw std::runtime_error(erro.toStdString());
+
+    for (const LojaFrenteTeste& l : lojas)
+        executar(ctl(), QStringLiteral("INSERT INTO pf_loja (nroloja, cgc, razao, nome_fantasia, versao) VALUES (?, ?, ?, ?, 5000)"),
+                 {l.nroloja, l.cgc, QStringLiteral("Loja %1 Ltda").arg(l.nroloja), QStringLiteral("Loja %1").arg(l.nroloja)});
+    executar(bo(), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, FLG_DESATIVADA) "
+                                  "VALUES (1, 'LOJA 1', 'Loja 1', ?, 'N')"),
+             {lojas.first().cgc});
+    executar(bo(), QStringLiteral("INSERT INTO TAB_PARAMETRO_EMPRESA (COD_PARCEIRO) VALUES (900)"));
+    executar(bo(), QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', '')"));
+
+    dep.definirModo(true);
+    QObject::connect(&dep, &Depuracao::linha, [this](const QString& linha) {
+        const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));
+        tracos << (i < 0 ? linha : linha.mid(i + 11));
+    });
+
+    OpcoesServico o;
+    o.caminhoVizir = vizir;
+    o.caminhoIni = QDir(m_dir.path()).filePath(QStringLiteral("DRAVOVEXA.ini"));
+    o.sufixoConexao = QStringLiteral("-vendas");
+    o.maquina = IdentidadeMaquina{QStringLiteral("CAIXA-VENDAS"), QStringLiteral("/opt/dravo/"),
+                                  QStringLiteral("10.1.1.1"), QStringLiteral("caixa")};
+    m_servico = std::make_unique<Servico>(porta, dep, o);
+    if (!m_servico->FormCreate())
+        throw std::runtime_error("FormCreate falhou");
+    if (m_servico->estado.CodLoja != 1 || m_servico->estado.CodLojaVexa != lojas.first().nroloja)
+        throw std::runtime_error("loja não identificada");
+    porta.ocorrencias.clear();
+    porta.informacoes.clear();
+    tracos.clear();
+}
+
+LojaVendas::~LojaVendas()
+{
+    m_servico.reset();
+    for (const QString& nome : {m_nomeBo, m_nomeCtl, m_nomeMov}) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(nome, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+    }
+    try {
+        testdb::dropPosDatabases(m_servidor, m_pos);
+    } catch (...) {
+    }
+    QFile::remove(m_fdb);
+}
+
+QStringList LojaVendas::titulosOcorrencias() const
+{
+    QStringList l;
+    for (const OcorrenciaInfo& o : porta.ocorrencias)
+        l << o.titulo;
+    return l;
+}
+
+const OcorrenciaInfo* LojaVendas::ocorrencia(const QString& titulo) const
+{
+    for (const OcorrenciaInfo& o : porta.ocorrencias)
+        if (o.titulo == titulo)
+            return &o;
+    return nullptr;
+}
+
+QSqlDatabase LojaVendas::bo() { return QSqlDatabase::database(m_nomeBo); }
+QSqlDatabase LojaVendas::ctl() { return QSqlDatabase::database(m_nomeCtl); }
+QSqlDatabase LojaVendas::mov() { return QSqlDatabase::database(m_nomeMov); }
+
+QVariant LojaVendas::valor(QSqlDatabase db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = rodar(db, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void LojaVendas::executar(QSqlDatabase db, const QString& sql, const QVariantList& params) { rodar(db, sql, params); }
+
+int LojaVendas::contar(QSqlDatabase db, const QString& sql, const QVariantList& params)
+{
+    return valor(db, sql, params).toInt();
+}
+
+void LojaVendas::versaoFrente(int versao) { executar(ctl(), QStringLiteral("UPDATE pf_loja SET versao = ?"), {versao}); }
+
+void LojaVendas::cupom(int loja, const QString& pdv, const QDate& data, const QString& nrocupom, int lv)
+{
+    executar(mov(), QStringLiteral("INSERT INTO cupom (nroloja, lvretaguarda, pdv, dataproc, nrocupom, FlagFimCupom) "
+                                   "VALUES (?, ?, ?, ?, ?, 1)"),
+             {loja, lv, pdv, data, nrocupom});
+}
+
+void LojaVendas::nfce(int loja, const QString& pdv, const QDate& data, const QString& nrocupom, int numero,
+                      const QString& chave, int status, const QDateTime& emissao, int lv, const QString& pis,
+                      const QString& cofins, const QString& protocolo)
+{
+    executar(mov(), QStringLiteral("INSERT INTO nfce (nroloja, lvretaguarda, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, "
+                                   "protocolo_nfe, vPIS, vCOFINS, Status, dthr_emit_nfe, LV) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {loja, lv, pdv, data, nrocupom, numero, chave, protocolo, pis, cofins, status,
+              emissao.isValid() ? QVariant(emissao) : QVariant(QDateTime(data, QTime(10, 0))), lv});
+}
+
+void LojaVendas::fpagto(int loja, const QString& pdv, const QDate& data, const QString& nrocupom, int sequencia, int lv)
+{
+    executar(mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, lvretaguarda, pdv, dataproc, nrocupom, sequencia, "
+                                   "codfpagto, Valor) VALUES (?, ?, ?, ?, ?, ?, 1, 10)"),
+             {loja, lv, pdv, data, nrocupom, sequencia});
+}
+
+int LojaVendas::lvCupom(int loja, const QString& pdv, const QDate& data, const QString& nrocupom)
+{
+    const QVariant v = valor(mov(), QStringLiteral("SELECT lvretaguarda FROM cupom WHERE nroloja = ? AND pdv = ? AND "
+                                                   "dataproc = ? AND nrocupom = ?"),
+                             {loja, pdv, data, nrocupom});
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void LojaVendas::pdv(int loja, int pdv, const QVariant& flgNfce, const QVariant& codSat)
+{
+    executar(bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, FLG_NFCE, COD_SAT) VALUES (?, ?, ?, ?)"),
+             {loja, pdv, flgNfce.isValid() ? flgNfce : QVariant(QMetaType::fromType<QString>()),
+              codSat.isValid() ? codSat : QVariant(QMetaType::fromType<int>())});
+}
+
+void LojaVendas::sat(int codSat, const QString& serie)
+{
+    executar(bo(), QStringLiteral("INSERT INTO TAB_SAT (COD_SAT, NUM_SERIE_SAT) VALUES (?, ?)"), {codSat, serie});
+}
+
+void LojaVendas::seq(int loja, const QDate& data, int pdv, int cupom, int numCfe, const QVariant& chave)
+{
+    executar(bo(), QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE, NUM_CHAVE_CFE) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+             {loja, data, pdv, cupom, numCfe, chave.isValid() ? chave : QVariant(QMetaType::fromType<QString>())});
+}
+
+void LojaVendas::item(int loja, const QDate& data, int pdv, int cupom, double valor, const QString& cancelado)
+{
+    const int seq = contar(bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")) + 1;
+    executar(bo(), QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_EAN, COD_LOJA, NUM_PDV, DTA_SAIDA, NUM_CUPOM_FISCAL, "
+                                  "QTD_TOTAL_PRODUTO, VAL_TOTAL_PRODUTO, NUM_SEQ_ITEM, FLG_CUPOM_CANCELADO) "
+                                  "VALUES ('7891234567895', ?, ?, ?, ?, 1, ?, ?, ?)"),
+             {loja, pdv, data, cupom, valor, seq, cancelado});
+}
+
+}  // namespace dravo::vendas
