@@ -225,3 +225,59 @@ TEST(Driver, BloqueiosEInicioDeDia)
     EXPECT_EQ(r.transferidos, 2);
     EXPECT_EQ(c.lido(QStringLiteral("000004")), 1);
 }
+
+TEST(Driver, DocumentosSequenciaEReleituraSemDobrar)
+{
+    DRAVO_EXIGE_BANCOS();
+    AmbienteLoja amb;
+    amb.semearLoja();
+    VizirRecord r = amb.vizir();
+    r.definirValor(77, kCnpjLoja);
+    amb.gravarVizir(r);
+    const QDate d = QDate::currentDate();
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, FLG_NFCE) VALUES (1, 1, 'S')"));
+    amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+                 {Decrypt2(d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
+    // A key in the real layout: state 35, YYMM, CNPJ, model 65, series 001, number 1001, type 1, code, check digit.
+    const QString chave = QStringLiteral("3526121122233300018165001000001001112345678") + QLatin1Char('3');
+    for (const char* n : {"000001", "000002"})
+        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, FlagFimCupom) VALUES (1, '001', ?, ?, 1, 1)"),
+                     {d, QString::fromLatin1(n)});
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, protocolo_nfe, vPIS, vCOFINS, Status, dthr_emit_nfe) "
+                                           "VALUES (1, '001', ?, '000001', 1001, ?, '135260000000001', '0.65', '3.00', 1, NOW())"),
+                 {d, chave});
+    PortaGravadora porta;
+    Depuracao dep;
+    Servico s(porta, dep, amb.opcoes());
+    ExtensoesCiclo ext(s);  // the cycle as the service runs it
+    s.definirExtensoes(&ext);
+    ASSERT_TRUE(s.FormCreate());
+    s.tsOnlineClick(true);
+
+    const auto seq = [&](const char* n) {
+        return amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE COD_LOJA = 1 AND NUM_PDV = 1 AND NUM_SEQ = ? AND DTA_SEQ = ?"),
+                          {QString::fromLatin1(n).toInt(), d});
+    };
+    ResumoCiclo rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.transferidos, 2) << porta.textosMensagens().join(" / ").toStdString();
+    EXPECT_EQ(seq("000001"), 1);
+    EXPECT_EQ(seq("000002"), 1);
+    EXPECT_EQ(amb.valor(amb.bo(), QStringLiteral("SELECT NUM_CHAVE_CFE FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")).toString(), chave);
+    EXPECT_EQ(amb.contar(amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0")), 0);
+
+    // Read again (marked unread at the point of sale): recognised as carried, not doubled.
+    amb.executar(amb.mov(), QStringLiteral("UPDATE cupom SET lvretaguarda = 0 WHERE nrocupom = '000001'"));
+    rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.ignorados, 1);
+    EXPECT_EQ(seq("000001"), 1);
+    EXPECT_EQ(amb.contar(amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0")), 0);
+
+    // A reconnection before the cycle: the first receipt is undone, then carried once.
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, FlagFimCupom) VALUES (1, '001', ?, '000003', 1, 1)"), {d});
+    s.estado.vEstornaCupom = true;
+    rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.transferidos, 1);
+    EXPECT_EQ(seq("000003"), 1);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Reprocessamento automático de cupom'")), 1);
+    EXPECT_EQ(amb.contar(amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0")), 0);
+}
