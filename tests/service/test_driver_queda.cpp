@@ -1,0 +1,113 @@
+// A receipt interrupted by a real outage of the back office: it is undone, read again
+// and carried exactly once.
+
+#include "ambiente.h"
+#include "porta_gravadora.h"
+#include "servidores_proprios.h"
+
+#include "common/cipher.h"
+#include "service/cycle/extensoes_ciclo.h"
+#include "service/cycle/transferencias_documentos.h"
+#include "service/shell/depuracao.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace dravo;
+using namespace dravo::teste;
+
+namespace {
+
+// The items of the first receipt take the back office down halfway through.
+class ItensQueDerrubam : public TransferenciasDocumentos {
+public:
+    explicit ItensQueDerrubam(ServidorFirebirdProprio& servidor) : m_servidor(servidor) {}
+    ~ItensQueDerrubam() override
+    {
+        if (m_volta.joinable())
+            m_volta.join();
+    }
+    void ProcessaItens(const CupomFrente& c, int) override
+    {
+        ++itens[c.nrocupom];
+        servico->DM.gst().executar(QStringLiteral("INSERT INTO TST_CHAMADA_PROCEDURE (NOM_PROCEDURE, NUM_CUPOM) VALUES ('itens', :C)"),
+                                   {{QStringLiteral(":C"), c.numeroCupom()}});
+        if (c.nrocupom == QLatin1String("000001") && !m_derrubou) {
+            m_derrubou = true;
+            m_servidor.parar();
+            m_volta = std::thread([this] {
+                QThread::msleep(1500);
+                m_servidor.iniciar();
+            });
+            // The next statement meets the outage.
+            servico->DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        }
+    }
+    QHash<QString, int> itens;
+
+private:
+    ServidorFirebirdProprio& m_servidor;
+    bool m_derrubou = false;
+    std::thread m_volta;
+};
+
+}  // namespace
+
+TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
+{
+    DRAVO_EXIGE_BANCOS();
+    if (!servidoresPropriosDisponiveis())
+        GTEST_SKIP() << "DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test";
+    AmbienteLoja amb;
+    amb.semearLoja();
+    ServidorFirebirdProprio servidor;
+    const QString arquivo = testdb::uniqueTempPath(QStringLiteral("queda_ciclo.fdb"));
+    testdb::createBackOfficeOnServer(servidor.host(), servidor.porta(), QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), arquivo);
+    const testdb::FirebirdLocation local{arquivo, servidor.host(), servidor.porta(), QStringLiteral("SYSDBA"), QStringLiteral("masterkey")};
+    const QDate d = QDate::currentDate();
+    {
+        testdb::ScopedConnection c(testdb::openFirebird(local, testdb::uniqueConnectionName()));
+        amb.executar(c.db(), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA, DTA_ABRE_DIA) VALUES (1, 'LOJA 1', ?, 'N', ?)"),
+                     {kCnpjLoja, Decrypt2(d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
+        amb.executar(c.db(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
+    }
+    VizirRecord r = amb.vizir();
+    r.definirValor(1, QStringLiteral("%1:%2").arg(servidor.host()).arg(servidor.porta()));
+    r.definirValor(5, arquivo);
+    r.definirValor(77, kCnpjLoja);
+    amb.gravarVizir(r);
+    for (const char* n : {"000001", "000002"})
+        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, FlagFimCupom) VALUES (1, '001', ?, ?, 1, 1)"),
+                     {d, QString::fromLatin1(n)});
+
+    PortaGravadora porta;
+    Depuracao dep;
+    Servico s(porta, dep, amb.opcoes());
+    s.intervaloReconexaoMs = 300;
+    auto transf = std::make_unique<ItensQueDerrubam>(servidor);
+    ItensQueDerrubam* t = transf.get();
+    ExtensoesCiclo ext(s, std::move(transf));
+    s.definirExtensoes(&ext);
+    ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
+    s.tsOnlineClick(true);
+
+    ResumoCiclo rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.retidos, 1);       // the interrupted receipt stays unread
+    EXPECT_EQ(rc.transferidos, 1);  // the next one is carried after the undo
+    rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.transferidos, 1);  // read again, carried
+
+    testdb::ScopedConnection c(testdb::openFirebird(local, testdb::uniqueConnectionName()));
+    const auto contar = [&](const QString& sql, const QVariantList& p = {}) { return amb.contar(c.db(), sql, p); };
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 2")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Conexão Banco de Dados Praxal.'")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Reprocessamento automático de cupom' AND NUM_CUPOM_FISCAL = 1")), 1);
+    EXPECT_EQ(amb.contar(amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0")), 0);
+    EXPECT_EQ(t->itens.value(QStringLiteral("000001")), 2);
+    EXPECT_EQ(t->itens.value(QStringLiteral("000002")), 1);
+    QFile::remove(arquivo);
+}
