@@ -111,3 +111,96 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     EXPECT_EQ(t->itens.value(QStringLiteral("000002")), 1);
     QFile::remove(arquivo);
 }
+
+namespace {
+
+// The items of the first receipt take the point of sale down halfway through.
+class ItensQueDerrubamAFrente : public TransferenciasDocumentos {
+public:
+    explicit ItensQueDerrubamAFrente(ServidorMariaDbProprio& servidor) : m_servidor(servidor) {}
+    ~ItensQueDerrubamAFrente() override
+    {
+        if (m_volta.joinable())
+            m_volta.join();
+    }
+    void ProcessaItens(const CupomFrente& c, int) override
+    {
+        ++itens[c.nrocupom];
+        if (c.nrocupom == QLatin1String("000001") && !m_derrubou) {
+            m_derrubou = true;
+            m_servidor.parar();
+            m_volta = std::thread([this] {
+                QThread::msleep(1500);
+                m_servidor.iniciar();
+            });
+            servico->DMVexa.vexa().executar(QStringLiteral("SELECT 1"));
+        }
+    }
+    QHash<QString, int> itens;
+
+private:
+    ServidorMariaDbProprio& m_servidor;
+    bool m_derrubou = false;
+    std::thread m_volta;
+};
+
+}  // namespace
+
+TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
+{
+    DRAVO_EXIGE_BANCOS();
+    if (!servidoresPropriosDisponiveis())
+        GTEST_SKIP() << "DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test";
+    ServidorMariaDbProprio frente;
+    const testdb::MariaDbServer servidor{frente.host(), frente.porta(), QStringLiteral("dravo"), QStringLiteral("dravo")};
+    const testdb::PosDatabases bancos = testdb::createPosDatabases(servidor, QStringLiteral("quedaciclo"));
+    AmbienteLoja amb;
+    amb.semearLoja();
+    const QDate d = QDate::currentDate();
+    amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+                 {Decrypt2(d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
+    {
+        testdb::ScopedConnection ctl(testdb::openMariaDb(servidor, bancos.controle, testdb::uniqueConnectionName()));
+        amb.executar(ctl.db(), QStringLiteral("INSERT INTO pf_loja (nroloja, cgc, versao) VALUES (1, ?, 5000)"), {kCnpjLoja});
+        testdb::ScopedConnection mov(testdb::openMariaDb(servidor, bancos.movimento, testdb::uniqueConnectionName()));
+        for (const char* n : {"000001", "000002"})
+            amb.executar(mov.db(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, FlagFimCupom) VALUES (1, '001', ?, ?, 1, 1)"),
+                         {d, QString::fromLatin1(n)});
+    }
+    VizirRecord r = amb.vizir();
+    r.definirValor(44, QStringLiteral("%1:%2").arg(frente.host()).arg(frente.porta()));
+    r.definirValor(45, bancos.movimento);
+    r.definirValor(61, bancos.controle);
+    r.definirValor(77, kCnpjLoja);
+    amb.gravarVizir(r);
+
+    PortaGravadora porta;
+    Depuracao dep;
+    Servico s(porta, dep, amb.opcoes());
+    s.intervaloReconexaoMs = 300;
+    auto transf = std::make_unique<ItensQueDerrubamAFrente>(frente);
+    ItensQueDerrubamAFrente* t = transf.get();
+    ExtensoesCiclo ext(s, std::move(transf));
+    s.definirExtensoes(&ext);
+    ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
+    s.tsOnlineClick(true);
+
+    ResumoCiclo rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.retidos, 1);
+    EXPECT_EQ(rc.transferidos, 1);
+    rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    EXPECT_EQ(rc.transferidos, 1);
+
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")), 1);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 2")), 1);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Conexão Banco de Dados Vexa.'")), 1);
+    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Reprocessamento automático de cupom' AND NUM_CUPOM_FISCAL = 1")), 1);
+    {
+        testdb::ScopedConnection mov(testdb::openMariaDb(servidor, bancos.movimento, testdb::uniqueConnectionName()));
+        EXPECT_EQ(amb.contar(mov.db(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0")), 0);
+    }
+    EXPECT_EQ(t->itens.value(QStringLiteral("000001")), 2);
+    EXPECT_EQ(t->itens.value(QStringLiteral("000002")), 1);
+    testdb::dropPosDatabases(servidor, bancos);
+}
