@@ -119,6 +119,10 @@ TEST(Driver, CaminhosDeCadaCupom)
     c.cupom(QStringLiteral("000008"), d);                                 // treasury conferred
     c.cupom(QStringLiteral("000009"), d);                                 // another failure
     c.cupom(QStringLiteral("000010"), d);                                 // after the failures, still carried
+    c.cupom(QStringLiteral("000011"), d);                                 // its document was cancelled (state 3)
+    c.amb.executar(c.amb.mov(), QStringLiteral("INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, Status, dthr_emit_nfe) "
+                                               "VALUES (1, '001', ?, '000011', 5011, '35261211222333000181650010000050111000000117', 3, NOW())"),
+                   {d});
     c.t->duplicados << QStringLiteral("000005");
     c.t->jaCarregados << QStringLiteral("000006");
     c.t->semResposta << QStringLiteral("000007");
@@ -126,15 +130,15 @@ TEST(Driver, CaminhosDeCadaCupom)
     c.t->falhaItens.insert(QStringLiteral("000009"), QStringLiteral("lock conflict on no wait transaction"));
 
     const ResumoCiclo r = c.ext->driver().ExecutaFrenteRetaguarda(0, d);
-    EXPECT_EQ(r.lidos, 11);
-    EXPECT_EQ(r.transferidos, 4);   // 1, 2, 3, 10
+    EXPECT_EQ(r.lidos, 12);
+    EXPECT_EQ(r.transferidos, 5);   // 1, 2, 3, 10, 11
     EXPECT_EQ(r.ignorados, 4);      // 4, 0, 5, 6
     EXPECT_EQ(r.retidos, 3);        // 7, 8, 9
     struct Esperado {
         const char* numero;
         int lido;
     } esperados[] = {{"000001", 1}, {"000002", 1}, {"000003", 1}, {"000004", 1}, {"000000", 1}, {"000005", 1},
-                     {"000006", 1}, {"000007", 0}, {"000008", 0}, {"000009", 0}, {"000010", 1}};
+                     {"000006", 1}, {"000007", 0}, {"000008", 0}, {"000009", 0}, {"000010", 1}, {"000011", 1}};
     for (const auto& e : esperados)
         EXPECT_EQ(c.lido(QString::fromLatin1(e.numero)), e.lido) << e.numero;
 
@@ -144,6 +148,8 @@ TEST(Driver, CaminhosDeCadaCupom)
     EXPECT_FALSE(ch.contains(QStringLiteral("troca 000001")));
     EXPECT_TRUE(ch.contains(QStringLiteral("cancelamento 000003")));
     EXPECT_TRUE(ch.contains(QStringLiteral("tesouraria 000003")));
+    EXPECT_TRUE(ch.contains(QStringLiteral("cancelamento 000011")));  // a cancelled document cancels the receipt
+    EXPECT_FALSE(ch.contains(QStringLiteral("cancelamento 000001")));
     // Order of the transfers of a plain receipt.
     QStringList primeiro;
     for (const QString& x : ch)

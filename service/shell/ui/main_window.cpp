@@ -998,6 +998,12 @@ void MainWindow::conectar(Engine* engine)
     connect(engine, &Engine::chaveOnlineHabilitadaAlterada, this, &MainWindow::habilitarChaveOnline, fila);
     connect(engine, &Engine::progressoAlterado, this, &MainWindow::definirProgresso, fila);
     connect(engine, &Engine::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
+    // What the last cycle did, in the information bar until the next one.
+    connect(engine, &Engine::cicloConcluido, this, [this](int lidos, int transferidos, int ignorados, int retidos) {
+        if (lidos > 0)
+            mostrarInformacao(QStringLiteral("Último ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados, %4 retidos")
+                                  .arg(lidos).arg(transferidos).arg(ignorados).arg(retidos));
+    }, fila);
 }
 
 void MainWindow::closeEvent(QCloseEvent* evento)
