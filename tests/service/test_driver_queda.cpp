@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace dravo;
@@ -21,10 +22,15 @@ using namespace dravo::teste;
 
 namespace {
 
-// The items of the first receipt take the back office down halfway through.
+// The items of the first receipt take a server down halfway through: parar() stops it,
+// iniciar() (1.5 s later, from another thread) brings it back, tocar() is the next
+// statement, which meets the outage.
 class ItensQueDerrubam : public TransferenciasDocumentos {
 public:
-    explicit ItensQueDerrubam(ServidorFirebirdProprio& servidor) : m_servidor(servidor) {}
+    ItensQueDerrubam(std::function<void()> parar, std::function<void()> iniciar, std::function<void(Servico&)> tocar)
+        : m_parar(std::move(parar)), m_iniciar(std::move(iniciar)), m_tocar(std::move(tocar))
+    {
+    }
     ~ItensQueDerrubam() override
     {
         if (m_volta.joinable())
@@ -33,23 +39,21 @@ public:
     void ProcessaItens(const CupomFrente& c, int) override
     {
         ++itens[c.nrocupom];
-        servico->DM.gst().executar(QStringLiteral("INSERT INTO TST_CHAMADA_PROCEDURE (NOM_PROCEDURE, NUM_CUPOM) VALUES ('itens', :C)"),
-                                   {{QStringLiteral(":C"), c.numeroCupom()}});
         if (c.nrocupom == QLatin1String("000001") && !m_derrubou) {
             m_derrubou = true;
-            m_servidor.parar();
+            m_parar();
             m_volta = std::thread([this] {
                 QThread::msleep(1500);
-                m_servidor.iniciar();
+                m_iniciar();
             });
-            // The next statement meets the outage.
-            servico->DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+            m_tocar(*servico);
         }
     }
     QHash<QString, int> itens;
 
 private:
-    ServidorFirebirdProprio& m_servidor;
+    std::function<void()> m_parar, m_iniciar;
+    std::function<void(Servico&)> m_tocar;
     bool m_derrubou = false;
     std::thread m_volta;
 };
@@ -87,7 +91,9 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
-    auto transf = std::make_unique<ItensQueDerrubam>(servidor);
+    auto transf = std::make_unique<ItensQueDerrubam>(
+        [&] { servidor.parar(); }, [&] { servidor.iniciar(); },
+        [](Servico& sv) { sv.DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
     ItensQueDerrubam* t = transf.get();
     ExtensoesCiclo ext(s, std::move(transf));
     s.definirExtensoes(&ext);
@@ -112,39 +118,6 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     QFile::remove(arquivo);
 }
 
-namespace {
-
-// The items of the first receipt take the point of sale down halfway through.
-class ItensQueDerrubamAFrente : public TransferenciasDocumentos {
-public:
-    explicit ItensQueDerrubamAFrente(ServidorMariaDbProprio& servidor) : m_servidor(servidor) {}
-    ~ItensQueDerrubamAFrente() override
-    {
-        if (m_volta.joinable())
-            m_volta.join();
-    }
-    void ProcessaItens(const CupomFrente& c, int) override
-    {
-        ++itens[c.nrocupom];
-        if (c.nrocupom == QLatin1String("000001") && !m_derrubou) {
-            m_derrubou = true;
-            m_servidor.parar();
-            m_volta = std::thread([this] {
-                QThread::msleep(1500);
-                m_servidor.iniciar();
-            });
-            servico->DMVexa.vexa().executar(QStringLiteral("SELECT 1"));
-        }
-    }
-    QHash<QString, int> itens;
-
-private:
-    ServidorMariaDbProprio& m_servidor;
-    bool m_derrubou = false;
-    std::thread m_volta;
-};
-
-}  // namespace
 
 TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
 {
@@ -179,8 +152,10 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
-    auto transf = std::make_unique<ItensQueDerrubamAFrente>(frente);
-    ItensQueDerrubamAFrente* t = transf.get();
+    auto transf = std::make_unique<ItensQueDerrubam>(
+        [&] { frente.parar(); }, [&] { frente.iniciar(); },
+        [](Servico& sv) { sv.DMVexa.vexa().executar(QStringLiteral("SELECT 1")); });
+    ItensQueDerrubam* t = transf.get();
     ExtensoesCiclo ext(s, std::move(transf));
     s.definirExtensoes(&ext);
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
