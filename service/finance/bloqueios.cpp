@@ -84,4 +84,8 @@ bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltD
     }
 }
 
+// Placeholders until the treasury checks land.
+bool verificaTesourariaConferida(Servico&, int, int, const QDate&) { return false; }
+QDate DataUltimaInventario(Servico&, int) { return {}; }
+
 }  // namespace dravo

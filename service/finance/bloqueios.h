@@ -17,4 +17,13 @@ bool BloqueiaFech(Servico& s, int TipFecha, int Loja, const QDate& DataEnt, bool
 // month in question; kinds 1 and 3 ask for a closing exactly on that day.
 bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou = nullptr);
 
+// True when the day's treasury of the terminal is conferred (a TAB_TESOURARIA_STATUS
+// row with TIPO_STATUS <> 0 for store, date and terminal). On error (recorded) true:
+// taken as conferred, so nothing is removed on a guess.
+bool verificaTesourariaConferida(Servico& s, int pLoja, int pPdv, const QDate& pData);
+
+// Date of the store's last inventory (MAX(DTA_INVENTARIO) of TAB_INVENTARIO); an invalid
+// date (day zero) when there is none or on error (recorded).
+QDate DataUltimaInventario(Servico& s, int Loja);
+
 }  // namespace dravo

@@ -1,0 +1,15 @@
+#pragma once
+// Removal of a receipt's finance when the receipt is cancelled or its payment exchanged.
+
+#include <QDateTime>
+
+namespace dravo {
+
+class Servico;
+
+// Removes the receipt's TAB_CUPOM_PDV, untouched TAB_FLUXO receivables, treasury
+// movements and payment lines in one transaction, unless the day's treasury of that
+// terminal is conferred (then nothing goes). False on error (recorded, rolled back).
+bool cancelamentoFinanceiroCOO(Servico& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom);
+
+}  // namespace dravo

@@ -1,0 +1,14 @@
+#pragma once
+// Reprocessing requests of single receipts (TAB_FRENTE_REPROC).
+
+#include <QDate>
+
+namespace dravo {
+
+class Servico;
+
+// Whether a pending request (FLG_CONCLUIDO 'N') exists for the receipt (date compared
+// as a date). False on error (recorded).
+bool existeAgendamentoCupom(Servico& s, const QDate& pData, int pLoja, int pPdv, int pCupom);
+
+}  // namespace dravo

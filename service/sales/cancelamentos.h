@@ -1,0 +1,85 @@
+#pragma once
+// Undoing a sale in the back office: the reset of a receipt's items before they are
+// written again, the cancellation of one receipt (stock reversal, items, the cancellation
+// registry and sequence rows, optionally its receivables), the decision which receipt a
+// cancelling receipt cancels, the cancellation of a whole terminal day for reprocessing,
+// and the sweep that schedules receipts whose cancellation was read but not completed.
+//
+// The back office keeps the stock: its routines (STP_LEITURA_VDA_CANC_*, STP_AJU_VDA_ANO,
+// STP_DELETA_FINANCEIRO) are called with their values bound as parameters, so no value
+// typed on a screen or read from the point of sale becomes statement text, and dates
+// reach SQL Server as dates, whatever the server's language.
+
+#include "service/cycle/cupom_frente.h"
+#include "service/data/conexao.h"
+#include "service/data/dialeto.h"
+#include "service/sales/documentos_fiscais.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dravo {
+
+class Servico;
+
+// A routine call ready to run: its text for the database kind and the values to bind.
+struct ChamadaRotina {
+    QStringList linhas;              // statement lines ("SET DATEFORMAT mdy" first where needed)
+    QString sql;                     // the text run (lines joined for the kind)
+    QList<ParametroSql> parametros;  // bound values
+};
+// The month reference of a date: month with 2 digits followed by the year ("072024").
+QString mesReferencia(const QDate& data);
+// STP_LEITURA_VDA_CANC_TOTAL_COO(store, date, month reference, terminal, receipt).
+ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data, int pdv, int cupom);
+ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, int pdv);
+ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int pdv);
+ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data);
+ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv);
+ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv);
+
+class Cancelamentos {
+public:
+    explicit Cancelamentos(Servico& s, ApoioDocumentos& apoio = apoioDocumentosPadrao());
+    ~Cancelamentos();
+
+    // Reset of one receipt before its items are written again: the stock of its item
+    // rows goes back and the rows are deleted, in one transaction. False on error
+    // (recorded; the caller goes on).
+    bool PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom);
+
+    // Cancellation of one receipt (pLoja: back-office store). pLojaFrente: the
+    // point-of-sale store of the receipt (CodLojaVexa when not given). False on error
+    // (recorded).
+    bool cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
+                              bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
+                              int pStatusCFE, std::optional<int> pLojaFrente = std::nullopt);
+
+    // For the receipt under the cursor (a cancelling receipt, or one whose document is
+    // cancelled or voided): which receipt is cancelled, and whether its receivables go.
+    void processaCancelamentoCupom(const CupomFrente& c);
+
+    // A whole day of a terminal ("0": the whole store) cancelled for reprocessing. Lines
+    // for the reprocessing log go to memoLogRep; deletaFinanceiro is the screen's
+    // "Deleta Financeiro?". Errors end it with a memo line only.
+    void CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
+                           const std::function<void(const QString&)>& memoLogRep);
+
+    // Schedules the reprocessing of receipts whose cancelling receipt was read but not
+    // finished on the terminal (day of pData).
+    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData);
+
+private:
+    struct Consultas;
+    Servico& m_s;
+    ApoioDocumentos& m_apoio;
+    std::unique_ptr<Consultas> m_q;
+};
+
+}  // namespace dravo

@@ -1,0 +1,92 @@
+#pragma once
+// The items of a carried receipt: one TAB_PRODUTO_PDV row per item that was not voided
+// on the terminal, each committed by itself. Inserting the row moves the stock out in the
+// back office; the receipt is reset first (its earlier rows and their stock undone), so a
+// receipt read again does not double its items. The back office refuses an item it
+// cannot book with a text carrying a fixed marker, recognised here.
+
+#include "service/cycle/cupom_frente.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace dravo {
+
+class Servico;
+class Tributacoes;
+class Cancelamentos;
+
+// The point-of-sale order of a receipt and the back-office order lot found for it.
+struct PedidoCupom {
+    int numPedido = 0;          // FN_RetornaCodPedido; 0 without order
+    bool loteEncontrado = false; // retornaLotePedido found the order row
+    int codClassifVenda = 0;    // the order row's COD_CLASSIF_VENDA (0 when it has none)
+};
+
+// Look-ups of the e-commerce orders, supplied by the orders piece. Until it is there, no
+// receipt has an order: number 0, no lot, the store's default classification.
+class ApoioItens {
+public:
+    virtual ~ApoioItens() = default;
+    virtual PedidoCupom pedidoDoCupom(Servico& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
+};
+ApoioItens& apoioItensPadrao();
+
+// Pure rules of an item row.
+// Product code: codinterno for an in-store code (13 characters beginning with "2"),
+// else codeanretag; trimmed and left-filled with "0" to 13 (never cut).
+QString codigoProdutoItem(const QString& codeanretag, const QString& codinterno);
+// 0 below receipt 900000; from it, 0 for the fixed (CNPJ, terminal) pairs and NFC-e
+// terminals, else 3.
+int tipoInd311(int cupom, const QString& cgc, int pdv, bool pdvNfce);
+bool excecaoTipoInd311(const QString& cgc, int pdv);
+// Seller: codvendedor when not 0; else characters 18-22 of a 22-character bar code when
+// they are digits; else 0.
+int vendedorItem(int codvendedor, const QString& barras);
+// "14:35:10" gives "1435".
+QString desHoraItem(const QString& horaminseg);
+// July 2024 gives "072024".
+QString dtaMensalItem(const QDate& data);
+// ValLiquido / quantity rounded to 2 decimals (half away from zero); 0 for quantity 0.
+double precoVendaItem(long double valLiquido, double quantidade);
+// valorunitario when above 0, else valororiginal / quantity; 0 for quantity 0.
+double vendaPdvItem(double valorunitario, double valororiginal, double quantidade);
+// The order's classification when its lot was found; else 39 for the store with that
+// rule, 0 for every other.
+int classifVendaItem(const PedidoCupom& pedido, const QString& cgc);
+
+class ItensCupom {
+public:
+    // verificaNfce(pdv, loja): NFC-e terminals as the document piece answers it.
+    ItensCupom(Servico& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
+               std::function<int(int pdv, int loja)> verificaNfce, ApoioItens& apoio = apoioItensPadrao());
+    ~ItensCupom();
+
+    // The insert statement (SQLInsProdPDV), built at switch-on.
+    void SetSQL();
+
+    // Writes the items of the receipt (itens: CliItensVexa) under back-office store
+    // pCodLoja. True when every item row was walked; false when the terminal is not a
+    // sales terminal (nothing written) or an error ended the walk (recorded).
+    bool ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja);
+
+    // Attempts of one item on a lock conflict, and restarts of a receipt, before the
+    // error is handled as any other.
+    static constexpr int kTentativas = 3;
+
+private:
+    struct Consultas;
+    Servico& m_s;
+    Tributacoes& m_trib;
+    Cancelamentos& m_canc;
+    std::function<int(int, int)> m_verificaNfce;
+    ApoioItens& m_apoio;
+    std::unique_ptr<Consultas> m_q;
+};
+
+}  // namespace dravo
