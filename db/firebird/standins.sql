@@ -240,6 +240,16 @@ BEGIN
     EXECUTE PROCEDURE TST_MOVIMENTA_ESTOQUE(NEW.COD_LOJA, NEW.COD_EAN, -COALESCE(NEW.QTD_TOTAL_PRODUTO, 0));
 END^
 
+-- Item of a sale removed: refused when a test programmed it (NOM_TABELA
+-- 'DELETE TAB_PRODUTO_PDV' in TST_FALHA_PROGRAMADA), so that a failing removal can be
+-- shown to leave the stock as it was.
+CREATE OR ALTER TRIGGER TRG_TAB_PRODUTO_PDV_BD FOR TAB_PRODUTO_PDV
+ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('DELETE TAB_PRODUTO_PDV', OLD.COD_EAN);
+END^
+
 -- Receivable: a receivable of a receipt line (NUM_SEQ_FIN given) is refused once the
 -- terminal's treasury of that day is conferred.
 CREATE OR ALTER TRIGGER TRG_TAB_FLUXO_BI FOR TAB_FLUXO

@@ -42,12 +42,15 @@ DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
     : m_s(servico), m_t(transferencias), m_cursor(servico)
 {
     m_t.servico = &servico;
+    m_t.cursor = &m_cursor;
+    m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { m_t.cancelamentoVendaCOO(c); };
     m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { m_t.atualizaLVfrenteCOO(c); };
 }
 
 void DriverCiclo::SetSQL()
 {
     m_cursor.SetSQL([this](int loja) { return m_t.VerificaNFCE(0, loja); });
+    m_t.SetSQL();
 }
 
 void DriverCiclo::passo(const char* nome, const std::function<void()>& f)
@@ -259,6 +262,9 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ul
         m_t.insereTabSeqCupom(c, chave, numeroNfe);
         m_t.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
         return Destino::Transferido;
+    } catch (const ErroRegistrado&) {
+        // Recorded where it happened; the receipt waits for the next cycle.
+        return Destino::Retido;
     } catch (const std::exception& e) {
         const QString msg = RegistroOcorrencias::textoExcecao(e);
         // The back office refusing a conferred treasury: expected, not recorded; the

@@ -7,6 +7,7 @@
 #include "cursor_cupons.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,15 @@ class Servico;
 class TransferenciasCiclo {
 public:
     virtual ~TransferenciasCiclo() = default;
+    // Statements of the transfers, built at switch-on.
+    virtual void SetSQL() {}
+    // Tax-code binding check before each cycle (true: the reading must stop). Taken as
+    // consistent here.
+    virtual bool validaVinculoTributacoes() { return false; }
+    // Sweep of read cancellations after each cycle. Sweeps nothing here.
+    virtual void ReprocessaCancelamento(int /*pCodLoja*/, const QDateTime& /*pData*/) {}
+    // Back-office undo of a receipt interrupted by a reconnection. Undoes nothing here.
+    virtual void cancelamentoVendaCOO(const CupomFrente&) {}
     // Day-level jobs before the receipts.
     virtual void executaReprocessosDiarios() {}
     // Per receipt.
@@ -60,7 +70,8 @@ public:
     virtual void envioAnaliseCriticas() {}
     virtual void executaReprocessoCupomAgendado() {}
 
-    Servico* servico = nullptr;  // set by the driver
+    Servico* servico = nullptr;       // set by the driver
+    const CursorCupons* cursor = nullptr;  // set by the driver: the receipt's detail sets
 };
 
 // How a cycle ended, for the window, the headless output and the tests.

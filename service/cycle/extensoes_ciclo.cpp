@@ -1,18 +1,25 @@
 #include "extensoes_ciclo.h"
 
-#include "transferencias_documentos.h"
+#include "transferencias_vendas.h"
 #include "verificacoes_cupom.h"
 
 namespace dravo {
 
 ExtensoesCiclo::ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias)
     : m_servico(servico),
-      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasDocumentos>()),
+      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasVendas>(servico)),
       m_driver(servico, *m_transferencias)
 {
 }
 
 void ExtensoesCiclo::SetSQL() { m_driver.SetSQL(); }
+
+bool ExtensoesCiclo::validaVinculoTributacoes() { return m_transferencias->validaVinculoTributacoes(); }
+
+void ExtensoesCiclo::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData)
+{
+    m_transferencias->ReprocessaCancelamento(pCodLoja, pData);
+}
 
 bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::ValidaIniciodeDia(m_servico, data); }
 

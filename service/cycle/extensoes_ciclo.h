@@ -11,12 +11,14 @@ namespace dravo {
 
 class ExtensoesCiclo : public ExtensoesServico {
 public:
-    // transferencias: the later pieces' transfers (default: the do-nothing set).
+    // transferencias: the transfers (default: the service's own, TransferenciasVendas).
     ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias = {});
 
     void SetSQL() override;
     bool ValidaIniciodeDia(const QDate& data) override;
     void ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc) override;
+    bool validaVinculoTributacoes() override;
+    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData) override;
 
     DriverCiclo& driver() { return m_driver; }
     TransferenciasCiclo& transferencias() { return *m_transferencias; }

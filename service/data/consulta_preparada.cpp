@@ -12,15 +12,20 @@ QSqlQuery& ConsultaPreparada::preparar()
 {
     // On Firebird a prepared statement belongs to the transaction it was prepared in:
     // prepare again when the connection was reopened or the transaction state changed.
-    const bool mudouTransacao =
-        m_conexao.driver() == QLatin1String("QIBASE") && m_transacao != m_conexao.numeroTransacao();
-    if (m_geracao != m_conexao.geracao() || mudouTransacao) {
+    // A query run outside a transaction reads in a transaction of its own that the
+    // driver ends only when the statement is prepared again: a kept query would read
+    // that old snapshot for ever.
+    const bool firebird = m_conexao.driver() == QLatin1String("QIBASE");
+    const bool mudouTransacao = firebird && m_transacao != m_conexao.numeroTransacao();
+    const bool leituraAvulsa = firebird && m_leituraAvulsa;
+    if (m_geracao != m_conexao.geracao() || mudouTransacao || leituraAvulsa) {
         m_consulta = m_conexao.novaConsulta();
         if (!m_consulta.prepare(m_sql))
             throw ErroBanco(m_consulta.lastError(), m_sql);
         m_geracao = m_conexao.geracao();
         m_transacao = m_conexao.numeroTransacao();
         ++m_preparacoes;
+        m_leituraAvulsa = false;
     }
     return m_consulta;
 }
@@ -31,6 +36,7 @@ QSqlQuery& ConsultaPreparada::executar(const QList<ParametroSql>& parametros)
     for (const auto& [nome, valor] : parametros)
         q.bindValue(nome.startsWith(QLatin1Char(':')) ? nome : QLatin1Char(':') + nome, valor);
     m_conexao.executar(q);
+    m_leituraAvulsa = q.isSelect() && !m_conexao.emTransacao();
     return q;
 }
 

@@ -2,7 +2,9 @@
 // A statement the engine keeps prepared across receipts and cycles. A QSqlQuery dies
 // with the connection it was prepared on (a reconnection closes it, and on Firebird it
 // also dies with the transaction it was prepared in), so the statement keeps its text
-// and prepares itself again whenever its connection was reopened since.
+// and prepares itself again whenever its connection was reopened since. On Firebird a
+// query run outside a transaction is prepared again before its next run, so that it
+// never reads an old snapshot; inside one transaction it stays prepared.
 
 #include "conexao.h"
 
@@ -28,6 +30,7 @@ private:
     int m_geracao = -1;
     int m_transacao = -1;
     int m_preparacoes = 0;
+    bool m_leituraAvulsa = false;  // last run: a query outside any transaction
 };
 
 }  // namespace dravo

@@ -48,6 +48,14 @@ public:
     QString nomeClasse() const override { return QStringLiteral("ErroAbortado"); }
 };
 
+// A failure already recorded where it happened: whoever catches it only has to leave
+// the work unfinished (a receipt unread), without recording it again.
+class ErroRegistrado : public ErroDravo {
+public:
+    using ErroDravo::ErroDravo;
+    QString nomeClasse() const override { return QStringLiteral("ErroRegistrado"); }
+};
+
 // Text of a driver error as the service records it and looks for marker words in:
 // the database's own text followed by the driver's, without repeating one in the other.
 QString textoErroSql(const QSqlError& erro);

@@ -1,6 +1,7 @@
 #include "bloqueios.h"
 
 #include "common/cipher.h"
+#include "service/data/erros.h"
 #include "service/cycle/verificacoes_cupom.h"
 #include "service/log/registro_ocorrencias.h"
 #include "service/shell/servico.h"
@@ -84,8 +85,43 @@ bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltD
     }
 }
 
-// Placeholders until the treasury checks land.
-bool verificaTesourariaConferida(Servico&, int, int, const QDate&) { return false; }
-QDate DataUltimaInventario(Servico&, int) { return {}; }
+bool verificaTesourariaConferida(Servico& s, int pLoja, int pPdv, const QDate& pData)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = :COD_LOJA AND "
+                           "DTA_MOV = :DTA_MOV AND NUM_PDV = :NUM_PDV AND TIPO_STATUS <> 0"),
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : pLoja},
+             {QStringLiteral(":DTA_MOV"), pData},
+             {QStringLiteral(":NUM_PDV"), pPdv}});
+        return q.next() && q.value(0).toInt() > 0;
+    } catch (const std::exception& e) {
+        // Unanswered, the treasury counts as conferred: nothing is removed on a guess.
+        const auto* b = dynamic_cast<const ErroBanco*>(&e);
+        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPdv, 0, QStringLiteral("Verificação de tesouraria conferida"),
+                            QStringLiteral("Erro na verificação de tesouraria conferida"),
+                            QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e),
+                            b ? b->instrucao() : QString(), TipoErroDravo, true);
+        return true;
+    }
+}
+
+QDate DataUltimaInventario(Servico& s, int Loja)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"),
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja}});
+        if (!q.next() || q.value(0).isNull())
+            return {};
+        return q.value(0).toDate();
+    } catch (const std::exception& e) {
+        const auto* b = dynamic_cast<const ErroBanco*>(&e);
+        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("DataUltimaInventario"),
+                            QStringLiteral("Erro na function DataUltimaInventario"), RegistroOcorrencias::textoExcecao(e),
+                            b ? b->instrucao() : QString(), TipoErroDravo, true);
+        return {};
+    }
+}
 
 }  // namespace dravo

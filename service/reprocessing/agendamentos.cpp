@@ -1,8 +1,32 @@
 #include "agendamentos.h"
 
+#include "service/data/conexao.h"
+#include "service/data/erros.h"
+#include "service/shell/servico.h"
+
+#include <QSqlQuery>
+
 namespace dravo {
 
-// Placeholder until the reprocessing requests land.
-bool existeAgendamentoCupom(Servico&, const QDate&, int, int, int) { return false; }
+bool existeAgendamentoCupom(Servico& s, const QDate& pData, int pLoja, int pPdv, int pCupom)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_FRENTE_REPROC WHERE DTA_CUPOM = :DTA_CUPOM AND "
+                           "COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND NUM_CUPOM = :NUM_CUPOM AND "
+                           "FLG_CONCLUIDO = 'N'"),
+            {{QStringLiteral(":DTA_CUPOM"), pData},
+             {QStringLiteral(":COD_LOJA"), pLoja},
+             {QStringLiteral(":NUM_PDV"), pPdv},
+             {QStringLiteral(":NUM_CUPOM"), pCupom}});
+        return q.next() && q.value(0).toInt() > 0;
+    } catch (const std::exception& e) {
+        const auto* b = dynamic_cast<const ErroBanco*>(&e);
+        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("existeAgendamentoCupom"),
+                            QStringLiteral("Erro na function existeAgendamentoCupom"),
+                            RegistroOcorrencias::textoExcecao(e), b ? b->instrucao() : QString(), TipoErroDravo, true);
+        return false;
+    }
+}
 
 }  // namespace dravo

@@ -1,28 +1,503 @@
 #include "cancelamentos.h"
 
+#include "retorno_frente.h"
+#include "service/data/consulta_preparada.h"
+#include "service/data/erros.h"
+#include "service/finance/bloqueios.h"
+#include "service/finance/cancelamento_financeiro.h"
+#include "service/reprocessing/agendamentos.h"
+#include "service/shell/depuracao.h"
 #include "service/shell/servico.h"
+#include "service/util/xprocs.h"
+
+#include <QSqlQuery>
+
+#include <vector>
 
 namespace dravo {
 
-struct Cancelamentos::Consultas {};
+namespace {
 
-Cancelamentos::Cancelamentos(Servico& s, ApoioDocumentos& apoio)
-    : m_s(s), m_apoio(apoio), m_q(std::make_unique<Consultas>())
+void traco(Servico& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
+
+QString instrucaoDe(const std::exception& e)
 {
+    if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
+        return b->instrucao();
+    return {};
 }
-Cancelamentos::~Cancelamentos() = default;
+
+QString dataTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString pdvFrente(int pdv) { return strPadChL(QString::number(pdv), QLatin1Char('0'), 3); }
+QString cupomFrente(int cupom) { return strPadChL(QString::number(cupom), QLatin1Char('0'), 6); }
+
+// A document number as the point of sale gives it: empty counts as 0.
+int numeroDocumento(const QString& texto)
+{
+    return texto.trimmed().isEmpty() ? 0 : paraInteiro(texto, QStringLiteral("NUM_CFE"));
+}
+
+ChamadaRotina montar(const Dialeto& d, QStringList linhas, QList<ParametroSql> parametros)
+{
+    ChamadaRotina c;
+    c.linhas = std::move(linhas);
+    c.sql = d.AcertProc(c.linhas);
+    c.parametros = std::move(parametros);
+    return c;
+}
+
+QString execucao(const QString& rotina, const QStringList& parametros)
+{
+    return QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(rotina, parametros.join(QStringLiteral(", ")));
+}
+
+// Runs a routine call as a statement of its own: in a transaction (begun when none is
+// open), committed at once. On Firebird a procedure run outside a transaction would be
+// committed only when its statement object goes.
+void rodarChamada(Conexao& gst, const ChamadaRotina& c)
+{
+    Transacao tr(gst);
+    gst.executar(c.sql, c.parametros);
+    tr.confirmar();
+}
+
+const QString kDeletaItens = QStringLiteral(
+    "DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+    "NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND DTA_SAIDA = :DTA_SAIDA");
+
+QList<ParametroSql> chaveItens(int loja, const QDate& data, int pdv, int cupom)
+{
+    return {{QStringLiteral(":COD_LOJA"), loja},
+            {QStringLiteral(":NUM_PDV"), pdv},
+            {QStringLiteral(":NUM_CUPOM_FISCAL"), cupom},
+            {QStringLiteral(":DTA_SAIDA"), data}};
+}
+
+}  // namespace
 
 QString mesReferencia(const QDate& data) { return data.toString(QStringLiteral("MMyyyy")); }
 
-// Placeholders until the cancellation piece lands: nothing is undone.
-bool Cancelamentos::PR_CancVendaCoo(const QDate&, int, int, int) { return true; }
-bool Cancelamentos::cancelamentoVendaCOO(const QDate&, int, int, int, bool, bool, const QString&, const QString&, int,
-                                         std::optional<int>)
+ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data, int pdv, int cupom)
 {
-    return true;
+    QStringList linhas;
+    if (d.sqlServer())
+        linhas << QStringLiteral("SET DATEFORMAT mdy");
+    linhas << execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"),
+                       {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
+                        QStringLiteral(":NUM_PDV"), QStringLiteral(":NUM_CUPOM")});
+    return montar(d, linhas,
+                  {{QStringLiteral(":COD_LOJA"), loja},
+                   {QStringLiteral(":DTA_SAIDA"), data},
+                   {QStringLiteral(":DTA_MENSAL"), mesReferencia(data)},
+                   {QStringLiteral(":NUM_PDV"), pdv},
+                   {QStringLiteral(":NUM_CUPOM"), cupom}});
 }
-void Cancelamentos::processaCancelamentoCupom(const CupomFrente&) {}
-void Cancelamentos::CancelamentoVenda(const QString&, const QDate&, int, bool, const std::function<void(const QString&)>&) {}
-void Cancelamentos::ReprocessaCancelamento(int, const QDateTime&) {}
+
+ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, int pdv)
+{
+    return montar(d,
+                  {execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL"),
+                            {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
+                             QStringLiteral(":NUM_PDV")})},
+                  {{QStringLiteral(":COD_LOJA"), loja},
+                   {QStringLiteral(":DTA_SAIDA"), data},
+                   {QStringLiteral(":DTA_MENSAL"), mesReferencia(data)},
+                   {QStringLiteral(":NUM_PDV"), pdv}});
+}
+
+ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int pdv)
+{
+    return montar(d,
+                  {execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TEMP"),
+                            {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")})},
+                  {{QStringLiteral(":COD_LOJA"), loja},
+                   {QStringLiteral(":DTA_SAIDA"), data},
+                   {QStringLiteral(":NUM_PDV"), pdv}});
+}
+
+ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data)
+{
+    return montar(d,
+                  {execucao(QStringLiteral("STP_AJU_VDA_ANO"), {QStringLiteral(":PAR_DTA_SAIDA"),
+                                                                QStringLiteral(":PAR_COD_LOJA"),
+                                                                QStringLiteral(":PAR_TIPO")})},
+                  {{QStringLiteral(":PAR_DTA_SAIDA"), data},
+                   {QStringLiteral(":PAR_COD_LOJA"), loja},
+                   {QStringLiteral(":PAR_TIPO"), 1}});
+}
+
+ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv)
+{
+    const QStringList nomes{QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")};
+    // SQL Server gets its own call form.
+    const QString linha = d.sqlServer()
+                              ? QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA ") + nomes.join(QStringLiteral(", "))
+                              : execucao(QStringLiteral("STP_LEITURA_VDA_CANCELA"), nomes);
+    return montar(d, {linha},
+                  {{QStringLiteral(":COD_LOJA"), loja},
+                   {QStringLiteral(":DTA_SAIDA"), data},
+                   {QStringLiteral(":NUM_PDV"), pdv}});
+}
+
+ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv)
+{
+    const QStringList nomes{QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_ENTRADA"), QStringLiteral(":NUM_PDV")};
+    const QList<ParametroSql> valores{{QStringLiteral(":COD_LOJA"), loja},
+                                      {QStringLiteral(":DTA_ENTRADA"), data},
+                                      {QStringLiteral(":NUM_PDV"), pdv}};
+    if (d.oracle())
+        return montar(d,
+                      {QStringLiteral("BEGIN"),
+                       QStringLiteral("STP_DELETA_FINANCEIRO(") + nomes.join(QStringLiteral(", ")) + QStringLiteral(");"),
+                       QStringLiteral("END;")},
+                      valores);
+    return montar(d, {execucao(QStringLiteral("STP_DELETA_FINANCEIRO"), nomes)}, valores);
+}
+
+ChamadaRotina chamadaUsuarioOracle()
+{
+    ChamadaRotina c;
+    c.linhas << QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;");
+    c.sql = c.linhas.first();
+    return c;
+}
+
+// Statements kept prepared: the receipt reset runs for every receipt carried over.
+struct Cancelamentos::Consultas {
+    Consultas(Conexao& gst, const Dialeto& d)
+        : bd(d.bd()),
+          reversao(gst, chamadaCancTotalCoo(d, 0, QDate(2000, 1, 1), 0, 0).sql),
+          deletaItens(gst, kDeletaItens)
+    {
+    }
+    int bd;
+    ConsultaPreparada reversao;     // SPCancLeitura
+    ConsultaPreparada deletaItens;  // QryDeletaItens
+};
+
+Cancelamentos::Cancelamentos(Servico& s, ApoioDocumentos& apoio) : m_s(s), m_apoio(apoio) {}
+Cancelamentos::~Cancelamentos() = default;
+
+Cancelamentos::Consultas& Cancelamentos::consultas()
+{
+    // Built at first use, when the back office's kind is known (again if it changed).
+    if (!m_q || m_q->bd != m_s.DM.BD())
+        m_q = std::make_unique<Consultas>(m_s.DM.gst(), m_s.DM.dialeto());
+    return *m_q;
+}
+
+bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom)
+{
+    Servico& s = m_s;
+    Conexao& gst = s.DM.gst();
+    try {
+        traco(s, QStringLiteral("1 - PR_CancVendaCoo"));
+        Consultas& q = consultas();
+        traco(s, QStringLiteral("2 - PR_CancVendaCoo"));
+        const ChamadaRotina chamada = chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPdv, pCupom);
+        traco(s, QStringLiteral("8 - PR_CancVendaCoo"));
+        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + chamada.sql);
+        // The stock goes back and the rows go in one transaction: a delete that fails
+        // leaves the stock as it was, and the next reset reverses it once.
+        Transacao tr(gst);
+        traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL SPCancLeitura"));
+        q.reversao.executar(chamada.parametros);
+        traco(s, QStringLiteral("PR_CancVendaCoo, Depois ExecSQL SPCancLeitura"));
+        traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL qryDeletaItens"));
+        q.deletaItens.executar(chaveItens(pLoja, pData, pPdv, pCupom));
+        traco(s, QStringLiteral("PR_CancVendaCoo, Depois ExecSQL qryDeletaItens"));
+        tr.confirmar();
+        return true;
+    } catch (const std::exception& e) {
+        // The transaction was rolled back on leaving its scope, before the entry is written.
+        const QString texto = RegistroOcorrencias::textoExcecao(e);
+        traco(s, QStringLiteral("Erro na execução da procedure PR_CancVendaCoo: ") + texto);
+        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPdv, pCupom, QStringLiteral("Procedure de cancelamento de Itens"),
+                            QStringLiteral("Erro na execução da procedure de cancelamento de Itens"), texto,
+                            instrucaoDe(e), TipoErroDravo, true);
+        return false;
+    }
+}
+
+bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
+                                         bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
+                                         int pStatusCFE, std::optional<int> pLojaFrente)
+{
+    Servico& s = m_s;
+    Conexao& gst = s.DM.gst();
+    const int lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
+    const QList<ParametroSql> chaveSeq{{QStringLiteral(":COD_LOJA"), pLoja},
+                                       {QStringLiteral(":NUM_PDV"), pPDV},
+                                       {QStringLiteral(":NUM_SEQ"), pCUPOM},
+                                       {QStringLiteral(":DTA_SEQ"), pData}};
+    auto registraCancelamento = [&](const QString& numero, const QString& chave, int tipoCupom) {
+        QList<ParametroSql> p = chaveSeq;
+        p.append({QStringLiteral(":NUM_CFE"), numeroDocumento(numero)});
+        p.append({QStringLiteral(":NUM_CHAVE_CFE"), chave});
+        p.append({QStringLiteral(":TIPO_CUPOM"), tipoCupom});
+        gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, NUM_CFE, "
+                                    "NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, :NUM_PDV, :NUM_SEQ, "
+                                    ":DTA_SEQ, :NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, 'S')"),
+                     p);
+    };
+    auto deletaSequencia = [&]() {
+        gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                    "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                     chaveSeq);
+    };
+    auto gravaSequenciaCancelada = [&](const QString& chave, const QString& numero) {
+        // Marks the receipt read and writes its sequence row again, as cancelled; it
+        // commits what is open here.
+        insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chave,
+                          numero.trimmed().isEmpty() ? QStringLiteral("0") : numero, QStringLiteral("0.00"),
+                          QStringLiteral("0.00"), QString(), pData, 0, m_apoio);
+    };
+
+    try {
+        {
+            traco(s, QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
+            // The stock reversal runs in the same transaction as the removal of the items:
+            // if the removal fails, the stock is not left reversed for the next attempt to
+            // reverse it again.
+            Transacao tr(gst);
+            const ChamadaRotina reversao = chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPDV, pCUPOM);
+            gst.executar(reversao.sql, reversao.parametros);
+
+            traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
+            gst.executar(kDeletaItens, chaveItens(pLoja, pData, pPDV, pCUPOM));
+
+            traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
+            if (pDeletaTabSeqCupom) {
+                // Reprocessing and interrupted receipts: the next cycle carries the receipt afresh.
+                deletaSequencia();
+                gst.executar(QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
+                                            "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                             chaveSeq);
+            } else if (pStatusCFE == 4 || pStatusCFE == 3 || pStatusCFE == 2) {
+                // The receipt's own document is cancelled or voided.
+                traco(s, QStringLiteral("Insere CFE INUTILIZADO CUPOM") + QString::number(pCUPOM));
+                registraCancelamento(pNumeroNfe, pChaveNfe, pStatusCFE == 3 ? 1 : 0);
+                gravaSequenciaCancelada(pChaveNfe, pNumeroNfe);
+            } else {
+                // A cancelling receipt cancels an earlier receipt: its latest document.
+                QString chave, numero;
+                traco(s, QStringLiteral("Pega Informações do cupom cancelado :loja") + QString::number(lojaFrente)
+                             + QStringLiteral(" DATA:") + dataTexto(pData) + QStringLiteral(" COO:") + cupomFrente(pCUPOM)
+                             + QStringLiteral(" PDV:") + pdvFrente(pPDV));
+                if (frenteComDocumentos(s)) {
+                    QSqlQuery q = s.DMVexa.vexa().executar(
+                        QStringLiteral("select numero_nfe, chave_nfe from nfce where nroloja = :nroloja and "
+                                       "DataProc = :DataProc and NroCupom = :NroCupom and PDV = :PDV "
+                                       "order by dthr_emit_nfe desc limit 1"),
+                        {{QStringLiteral(":nroloja"), lojaFrente},
+                         {QStringLiteral(":DataProc"), pData},
+                         {QStringLiteral(":NroCupom"), cupomFrente(pCUPOM)},
+                         {QStringLiteral(":PDV"), pdvFrente(pPDV)}});
+                    if (q.next()) {
+                        numero = q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
+                        chave = q.value(1).toString().trimmed();
+                    }
+                }
+                traco(s, QStringLiteral("qrCfeCancelado CHAVE ") + chave + QStringLiteral(" CFE ") + numero);
+                registraCancelamento(numero, chave, 0);
+                deletaSequencia();
+                gravaSequenciaCancelada(chave, numero);
+            }
+            tr.confirmar();
+        }
+
+        traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
+        if (pDeletaFinanceiro)
+            cancelamentoFinanceiroCOO(s, QDateTime(pData, QTime(0, 0)), pLoja, pPDV, pCUPOM);
+        return true;
+    } catch (const std::exception& e) {
+        const QString texto = RegistroOcorrencias::textoExcecao(e);
+        traco(s, QStringLiteral("cancelamentoVendaCOO - Erro: ") + texto);
+        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPDV, pCUPOM, QStringLiteral("cancelamentoVendaCOO"),
+                            QStringLiteral("Erro na procedure cancelamentoVendaCOO"), texto, instrucaoDe(e),
+                            TipoErroDravo, true);
+        return false;
+    }
+}
+
+void Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
+{
+    Servico& s = m_s;
+    try {
+        const int pdv = paraInteiro(c.pdv, QStringLiteral("pdv"));
+        const int status = c.STATUS_CFE.trimmed().toInt();
+        const bool documentoCancelado = status == 4 || status == 3 || status == 2;
+        // A cancelled or voided document cancels its own receipt and keeps its
+        // receivables; a cancelling receipt cancels cupcancel and its receivables go.
+        const int cupom = documentoCancelado ? paraInteiro(c.nrocupom, QStringLiteral("nrocupom")) : c.cupcancel;
+        const bool deletaFinanceiro = !documentoCancelado;
+
+        if (cupom == 0) {
+            // The point of sale did not say which receipt is cancelled: nothing is
+            // written for a receipt 0.
+            s.log().HandleError(QDateTime(c.dataproc, QTime(0, 0)), pdv, c.nrocupom.trimmed().toInt(),
+                                QStringLiteral("Cancelamento de cupom"),
+                                QStringLiteral("Cancelamento desconsiderado: cupom cancelado Nº 0."),
+                                QStringLiteral("O cupom de cancelamento ") + c.nrocupom.trimmed()
+                                    + QStringLiteral(" não informa o cupom cancelado. Nada foi cancelado."),
+                                QString(), TipoErroFrente, false);
+            return;
+        }
+
+        QSqlQuery q = s.DM.gst().executar(
+            QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
+                           "DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ"),
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+             {QStringLiteral(":DTA_SEQ"), c.dataproc},
+             {QStringLiteral(":NUM_PDV"), pdv},
+             {QStringLiteral(":NUM_SEQ"), cupom}});
+        const int registrados = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        if (registrados == 0) {
+            traco(s, QStringLiteral("14"));
+            cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, pdv, cupom, deletaFinanceiro, false, c.CHAVE_NFE,
+                                 c.NUMERO_NFE, status, c.nroloja);
+        }
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("processaCancelamentoCupom"), false, e);
+    }
+}
+
+void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
+                                      const std::function<void(const QString&)>& memoLogRep)
+{
+    Servico& s = m_s;
+    Conexao& gst = s.DM.gst();
+    const Dialeto& d = s.DM.dialeto();
+    auto memo = [&](const QString& linha) {
+        if (memoLogRep)
+            memoLogRep(linha);
+    };
+    try {
+        // The terminal typed on the screen is a number, never statement text.
+        const int pdv = paraInteiro(PDV, QStringLiteral("PDV"));
+
+        const QDate inventario = DataUltimaInventario(s, pCodLoja);
+        if (inventario.isValid() && inventario > pData)
+            memo(QStringLiteral("Data: ") + dataTexto(pData) + QStringLiteral(" PDV: ") + PDV
+                 + QStringLiteral(", Existem itens que foram inventariados depois desta data. A Exclusão da Venda irá "
+                                  "ESTORNAR o estoque desses itens!"));
+
+        if (d.oracle())
+            rodarChamada(gst, chamadaUsuarioOracle());
+        rodarChamada(gst, chamadaCancTotal(d, pCodLoja, pData, pdv));
+        rodarChamada(gst, chamadaCancTemp(d, pCodLoja, pData, pdv));
+        rodarChamada(gst, chamadaAjuVdaAno(d, pCodLoja, pData));
+        rodarChamada(gst, chamadaCancela(d, pCodLoja, pData, pdv));
+
+        if (deletaFinanceiro) {
+            traco(s, QStringLiteral("1 -Reproc"));
+            // A user reviewing the treasury keeps the receivables: of that terminal, or
+            // of any terminal of the store and day when the whole store is cancelled.
+            QString sql = QStringLiteral("SELECT USU_CONFERINDO, COMPUTER_NAME FROM TAB_TESOURARIA_STATUS WHERE "
+                                         "COD_LOJA = :COD_LOJA AND DTA_MOV = :DTA_MOV AND FLG_CONFERINDO = 'S'");
+            QList<ParametroSql> params{{QStringLiteral(":COD_LOJA"), pCodLoja}, {QStringLiteral(":DTA_MOV"), pData}};
+            if (pdv != 0) {
+                sql += QStringLiteral(" AND NUM_PDV = :NUM_PDV");
+                params.append({QStringLiteral(":NUM_PDV"), pdv});
+            }
+            sql += QStringLiteral(" ORDER BY NUM_PDV");
+            traco(s, QStringLiteral("11 -Reproc"));
+            QString usuario, computador;
+            bool conferindo = false;
+            {
+                QSqlQuery q = gst.executar(sql, params);
+                traco(s, QStringLiteral("111 -Reproc"));
+                if (q.next()) {
+                    conferindo = true;
+                    usuario = q.value(0).toString().trimmed();
+                    computador = q.value(1).toString().trimmed();
+                }
+            }
+            traco(s, QStringLiteral("1111 -Reproc"));
+            if (conferindo) {
+                traco(s, QStringLiteral("11111 -Reproc"));
+                memo(QStringLiteral("Data: ") + dataTexto(pData)
+                     + QStringLiteral(", O Financeiro desse caixa não pode ser excluído por que o mesmo está sendo "
+                                      "conferido pelo usuário ")
+                     + usuario + QStringLiteral(" no computador ") + computador);
+            } else {
+                traco(s, QStringLiteral("111111 -Reproc"));
+                const ChamadaRotina chamada = chamadaDeletaFinanceiro(d, pCodLoja, pData, pdv);
+                if (d.oracle()) {
+                    traco(s, QStringLiteral("2 - Reproc"));
+                    traco(s, QStringLiteral("1 -Reproc pCodLoja ") + QString::number(pCodLoja) + QStringLiteral(" pData ")
+                                 + dataTexto(pData) + QStringLiteral(" PDV ") + QString::number(pdv));
+                } else {
+                    traco(s, QStringLiteral("2.1 - Reproc"));
+                    traco(s, QStringLiteral("2.2 - Reproc"));
+                }
+                traco(s, QStringLiteral("3 - Reproc"));
+                rodarChamada(gst, chamada);
+                traco(s, QStringLiteral("4 - Reproc"));
+            }
+        }
+    } catch (const std::exception& e) {
+        memo(QStringLiteral("Data: ") + dataTexto(pData) + QStringLiteral("PDV: ") + PDV
+             + QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + RegistroOcorrencias::textoExcecao(e));
+    }
+}
+
+void Cancelamentos::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente)
+{
+    Servico& s = m_s;
+    Conexao& gst = s.DM.gst();
+    const QDate dia = pData.date();
+    const int lojaFrente = pLojaFrente.value_or(pCodLoja == s.estado.CodLoja ? s.estado.CodLojaVexa : pCodLoja);
+    try {
+        struct Cancelador {
+            QString pdv, nrocupom;
+            int cupcancel;
+        };
+        std::vector<Cancelador> cancelamentos;
+        {
+            QSqlQuery q = s.DMVexa.vexa().executar(
+                QStringLiteral("select pdv, nrocupom, cupcancel from cupom where nroloja = :nroloja and "
+                               "dataproc = :dataproc and lvretaguarda = 1 and FlagFimCupom = 0 and tipooperacao = 12 "
+                               "order by pdv, nrocupom"),
+                {{QStringLiteral(":nroloja"), lojaFrente}, {QStringLiteral(":dataproc"), dia}});
+            while (q.next())
+                cancelamentos.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+        }
+        for (const Cancelador& c : cancelamentos) {
+            // A cancelling receipt that does not say which receipt it cancels schedules nothing.
+            if (c.cupcancel == 0)
+                continue;
+            const int pdv = paraInteiro(c.pdv, QStringLiteral("pdv"));
+            int itens = 0;
+            {
+                QSqlQuery q = gst.executar(
+                    QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND "
+                                   "DTA_SAIDA = :DTA_SAIDA AND NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"),
+                    {{QStringLiteral(":COD_LOJA"), pCodLoja},
+                     {QStringLiteral(":DTA_SAIDA"), dia},
+                     {QStringLiteral(":NUM_PDV"), pdv},
+                     {QStringLiteral(":NUM_CUPOM_FISCAL"), paraInteiro(c.nrocupom, QStringLiteral("nrocupom"))}});
+                itens = q.next() ? q.value(0).toInt() : 0;
+            }
+            if (itens <= 0 || existeAgendamentoCupom(s, dia, pCodLoja, pdv, c.cupcancel))
+                continue;
+            Transacao tr(gst);
+            gst.executar(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, "
+                                        "TIPO_REPROC, DTA_INCLUSAO, FLG_CONCLUIDO) VALUES (:NUM_CUPOM, :DTA_CUPOM, "
+                                        ":NUM_PDV, :COD_LOJA, 1, :DTA_INCLUSAO, 'N')"),
+                         {{QStringLiteral(":NUM_CUPOM"), c.cupcancel},
+                          {QStringLiteral(":DTA_CUPOM"), dia},
+                          {QStringLiteral(":NUM_PDV"), pdv},
+                          {QStringLiteral(":COD_LOJA"), pCodLoja},
+                          {QStringLiteral(":DTA_INCLUSAO"), s.agora()}});
+            tr.confirmar();
+        }
+    } catch (const std::exception& e) {
+        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("ReprocessaCancelamento"),
+                            QStringLiteral("Erro na rotina de Verificar cupons Cancelados"),
+                            RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
+    }
+}
 
 }  // namespace dravo

@@ -43,6 +43,8 @@ ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int
 ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data);
 ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv);
 ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv);
+// Oracle only: marks the session as the service's work ('ONLINE') before a day is cancelled.
+ChamadaRotina chamadaUsuarioOracle();
 
 class Cancelamentos {
 public:
@@ -63,20 +65,28 @@ public:
 
     // For the receipt under the cursor (a cancelling receipt, or one whose document is
     // cancelled or voided): which receipt is cancelled, and whether its receivables go.
+    // Nothing happens when that receipt is already registered as cancelled; a cancelling
+    // receipt that names receipt 0 writes nothing and records a point-of-sale data warning.
     void processaCancelamentoCupom(const CupomFrente& c);
 
     // A whole day of a terminal ("0": the whole store) cancelled for reprocessing. Lines
     // for the reprocessing log go to memoLogRep; deletaFinanceiro is the screen's
-    // "Deleta Financeiro?". Errors end it with a memo line only.
+    // "Deleta Financeiro?". The terminal must be a number (else the memo gets the error
+    // line and nothing runs). The receivables stay while a user is reviewing the
+    // treasury: of that terminal, or of any terminal of the day for "0". Errors end it
+    // with a memo line only.
     void CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
                            const std::function<void(const QString&)>& memoLogRep);
 
     // Schedules the reprocessing of receipts whose cancelling receipt was read but not
-    // finished on the terminal (day of pData).
-    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData);
+    // finished on the terminal (day of pData, whatever its time). A cancelling receipt
+    // without cupcancel schedules nothing. pLojaFrente: the point-of-sale store read
+    // (CodLojaVexa when pCodLoja is the store served, else pCodLoja, when not given).
+    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente = std::nullopt);
 
 private:
     struct Consultas;
+    Consultas& consultas();
     Servico& m_s;
     ApoioDocumentos& m_apoio;
     std::unique_ptr<Consultas> m_q;

@@ -2,11 +2,95 @@
 
 #include "cancelamentos.h"
 #include "tributacao.h"
+#include "service/data/consulta_preparada.h"
+#include "service/data/erros.h"
+#include "service/log/registro_ocorrencias.h"
+#include "service/shell/depuracao.h"
 #include "service/shell/servico.h"
+#include "service/util/xprocs.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <optional>
 
 namespace dravo {
 
-struct ItensCupom::Consultas {};
+namespace {
+
+// Stores whose receipts of terminals in the list keep TIPO_IND_3_11 at 0.
+struct ExcecaoInd311 {
+    const char* cgc;
+    std::initializer_list<int> pdvs;
+};
+const ExcecaoInd311 kExcecoesInd311[] = {
+    {"91000000000101", {1, 2, 4}},
+    {"91000000000202", {2, 3, 5}},
+    {"91000000000303", {3, 4, 5, 7}},
+    {"91000000000404", {4}},
+};
+// The store whose sales without order are classified 39.
+const char* const kCnpjClassif39 = "91000000000505";
+
+const QString kInsercao = QStringLiteral(
+    "INSERT INTO TAB_PRODUTO_PDV (NUM_IDENT, COD_EAN, COD_LOJA, NUM_PDV, TIPO_IND_3_11, QTD_TOTAL_PRODUTO, "
+    "VAL_TOTAL_PRODUTO, VAL_PRECO_VENDA, VAL_VENDA_PDV, DTA_SAIDA, DES_HORA, VAL_ICMS, VAL_BC_ICMS, "
+    "DES_SITUACAO_TRIB, NUM_CUPOM_FISCAL, COD_VENDEDOR, VAL_DESCONTO, VAL_ACRESCIMO, TIPO_SINC, TIM_HORA, "
+    "DTA_MENSAL, NUM_PEDIDO, COD_TRIBUTACAO, NUM_SEQ_ITEM, COD_CLASSIF_VENDA) VALUES (:NUM_IDENT, :COD_EAN, "
+    ":COD_LOJA, :NUM_PDV, :TIPO_IND_3_11, :QTD_TOTAL_PRODUTO, :VAL_TOTAL_PRODUTO, :VAL_PRECO_VENDA, "
+    ":VAL_VENDA_PDV, :DTA_SAIDA, :DES_HORA, :VAL_ICMS, :VAL_BC_ICMS, :DES_SITUACAO_TRIB, :NUM_CUPOM_FISCAL, "
+    ":COD_VENDEDOR, :VAL_DESCONTO, :VAL_ACRESCIMO, :TIPO_SINC, :TIM_HORA, :DTA_MENSAL, :NUM_PEDIDO, "
+    ":COD_TRIBUTACAO, :NUM_SEQ_ITEM, :COD_CLASSIF_VENDA)");
+
+const QString kValidaItem = QStringLiteral(
+    "SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND DTA_SAIDA = :DTA_SAIDA AND "
+    "NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_SEQ_ITEM = :NUM_SEQ_ITEM");
+
+const QString kValidaPdv = QStringLiteral(
+    "SELECT TIPO_PDV FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA AND COD_PDVINT = :COD_PDVINT");
+
+// A text column of the point of sale (empty for null).
+QString texto(const QSqlRecord& r, const char* campo)
+{
+    const QVariant v = r.value(QLatin1String(campo));
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QTime)
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    return v.toString();
+}
+
+// A number column of the point of sale (0 for null). Decimals arrive as doubles or as
+// texts with "." whatever the machine's locale; QVariant reads both without it.
+double numero(const QSqlRecord& r, const char* campo)
+{
+    const QVariant v = r.value(QLatin1String(campo));
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw ErroConversao(QStringLiteral("'%1' não é um valor de ponto flutuante válido (%2)")
+                                .arg(v.toString(), QLatin1String(campo)));
+    return d;
+}
+
+// An integer column kept as text at the point of sale (pdv, nrocupom).
+int inteiro(const QSqlRecord& r, const char* campo)
+{
+    const QVariant v = r.value(QLatin1String(campo));
+    if (v.isNull())
+        return 0;
+    return paraInteiro(v.toString(), QLatin1String(campo));
+}
+
+bool contemMaiusculo(const QString& msg, const char* marcador)
+{
+    return msg.toUpper().contains(QLatin1String(marcador));
+}
+
+}  // namespace
 
 ApoioItens& apoioItensPadrao()
 {
@@ -14,15 +98,339 @@ ApoioItens& apoioItensPadrao()
     return padrao;
 }
 
+QString codigoProdutoItem(const QString& codeanretag, const QString& codinterno)
+{
+    const QString codigo = (codeanretag.size() == 13 && codeanretag.startsWith(QLatin1Char('2'))) ? codinterno : codeanretag;
+    return strPadChL(codigo.trimmed(), QLatin1Char('0'), 13);
+}
+
+bool excecaoTipoInd311(const QString& cgc, int pdv)
+{
+    const QString t = cgc.trimmed();
+    for (const auto& e : kExcecoesInd311)
+        if (t == QLatin1String(e.cgc))
+            return std::find(e.pdvs.begin(), e.pdvs.end(), pdv) != e.pdvs.end();
+    return false;
+}
+
+int tipoInd311(int cupom, const QString& cgc, int pdv, bool pdvNfce)
+{
+    if (cupom < 900000)
+        return 0;
+    return (excecaoTipoInd311(cgc, pdv) || pdvNfce) ? 0 : 3;
+}
+
+int vendedorItem(int codvendedor, const QString& barras)
+{
+    if (codvendedor != 0)
+        return codvendedor;
+    if (barras.size() != 22)
+        return 0;
+    // Characters 18 to 22 of the bar code; anything but digits gives no seller.
+    const QString digitos = barras.mid(17, 5);
+    for (const QChar ch : digitos)
+        if (!ch.isDigit() || ch.unicode() > 127)
+            return 0;
+    return digitos.toInt();
+}
+
+QString desHoraItem(const QString& horaminseg) { return horaminseg.mid(0, 2) + horaminseg.mid(3, 2); }
+
+QString dtaMensalItem(const QDate& data)
+{
+    return data.isValid() ? data.toString(QStringLiteral("MMyyyy")) : QString();
+}
+
+double precoVendaItem(double valLiquido, double quantidade)
+{
+    if (quantidade == 0)
+        return 0;
+    return fltRound(2, valLiquido / quantidade);
+}
+
+double vendaPdvItem(double valorunitario, double valororiginal, double quantidade)
+{
+    // A quantity of 0 gives 0 whatever the unit price (no price per nothing).
+    if (quantidade == 0)
+        return 0;
+    if (valorunitario > 0)
+        return valorunitario;
+    return valororiginal / quantidade;
+}
+
+int classifVendaItem(const PedidoCupom& pedido, const QString& cgc)
+{
+    if (pedido.loteEncontrado)
+        return pedido.codClassifVenda;
+    return cgc.trimmed() == QLatin1String(kCnpjClassif39) ? 39 : 0;
+}
+
+struct ItensCupom::Consultas {
+    explicit Consultas(Servico& s)
+        : insercao(s.DM.gst(), kInsercao), validaItem(s.DM.gst(), kValidaItem), validaPdv(s.DM.gst(), kValidaPdv)
+    {
+    }
+    ConsultaPreparada insercao;    // SQLInsProdPDV
+    ConsultaPreparada validaItem;  // QryValidaItemCupom
+    ConsultaPreparada validaPdv;   // QryValidaPdv
+};
+
 ItensCupom::ItensCupom(Servico& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
                        std::function<int(int, int)> verificaNfce, ApoioItens& apoio)
     : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce)), m_apoio(apoio),
-      m_q(std::make_unique<Consultas>())
+      m_q(std::make_unique<Consultas>(s))
 {
 }
 ItensCupom::~ItensCupom() = default;
 
-void ItensCupom::SetSQL() {}
-bool ItensCupom::ProcessaItens(const CupomFrente&, const QList<QSqlRecord>&, int) { return false; }
+void ItensCupom::SetSQL()
+{
+    // The statements are prepared on first use and again after a reconnection.
+    m_q = std::make_unique<Consultas>(m_s);
+}
+
+bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja)
+{
+    Depuracao& dep = m_s.depuracao();
+    RegistroOcorrencias& log = m_s.log();
+    PortaJanela& porta = m_s.porta();
+    const auto traco = [&](const QString& t) { dep.ModoDepuracao(t); };
+    const int pdvCupom = c.numeroPdv();
+    const int numeroCupom = c.numeroCupom();
+    const QString cgc = m_s.lojaAtual() ? m_s.lojaAtual()->cgc.trimmed() : QString();
+    QString processo;
+
+    struct Limpeza {
+        PortaJanela& porta;
+        ~Limpeza() { porta.informacao(QString()); }
+    } limpeza{porta};
+
+    // Sales terminals only (a terminal without a row counts as one).
+    {
+        QSqlQuery& q = m_q->validaPdv.executar({{QStringLiteral(":COD_LOJA"), m_s.estado.CodLoja},
+                                                {QStringLiteral(":COD_PDVINT"), pdvCupom}});
+        const int tipo = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        if (tipo != 0)
+            return false;
+    }
+
+    traco(QStringLiteral("1 - ProcessaItens"));
+    const int total = int(itens.size());
+    traco(QStringLiteral("2 - ProcessaItens"));
+    // A receipt read again: what the back office holds for it goes first.
+    m_canc.PR_CancVendaCoo(c.dataproc, pCodLoja, pdvCupom, numeroCupom);
+
+    // The same for every item of the receipt: its order, and whether its terminal is an
+    // NFC-e terminal (asked only where the rule needs it).
+    std::optional<PedidoCupom> pedido;
+    QHash<int, bool> pdvNfce;
+    struct Tributos {
+        ValoresTributacao valores;  // rate and situation (the base is the item's)
+        int codTributacao = 0;
+        bool tributado = false;
+    };
+    QHash<QString, Tributos> tributos;  // per point-of-sale tax code, within this receipt
+
+    QString erroFinal;
+    int conflitos = 0;
+    int reinicios = 0;
+    bool esgotado = false;
+    int i = 0;
+    while (i < total) {
+        const QSqlRecord& item = itens.at(i);
+        QString codigo;
+        double valLiquido = 0;
+        try {
+            const QDate dataItem = item.value(QStringLiteral("dataproc")).toDate();
+            const int pdvItem = inteiro(item, "pdv");
+            const int cupomItem = inteiro(item, "nrocupom");
+            const int seqItem = item.value(QStringLiteral("item")).toInt();
+            const QDateTime dataOcorrencia(dataItem, QTime());
+
+            QSqlQuery& dup = m_q->validaItem.executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
+                                                       {QStringLiteral(":DTA_SAIDA"), dataItem},
+                                                       {QStringLiteral(":NUM_PDV"), pdvItem},
+                                                       {QStringLiteral(":NUM_CUPOM_FISCAL"), cupomItem},
+                                                       {QStringLiteral(":NUM_SEQ_ITEM"), seqItem}});
+            const int existentes = dup.next() ? dup.value(0).toInt() : 0;
+            dup.finish();
+            if (existentes > 0) {
+                log.HandleError(dataOcorrencia, pdvItem, cupomItem, QStringLiteral("Validação de itens do cupom"),
+                                QStringLiteral("Leitura duplicada desconsiderada."),
+                                QStringLiteral("Item duplicado na leitura do cupom. Sequencial: %1").arg(seqItem),
+                                QString(), TipoAvisoDravo, false);
+                ++i;
+                continue;
+            }
+            porta.informacao(intZero(i + 1, 3) + QLatin1Char('/') + intZero(total, 3)
+                             + QStringLiteral(". Incluindo itens. Cupom: (%1)").arg(numeroCupom));
+            traco(QStringLiteral("3 - ProcessaItens"));
+            if (cupomItem == 0) {
+                log.HandleError(dataOcorrencia, pdvItem, cupomItem, QStringLiteral("Cupom Nº 0 não permitido."),
+                                QString(), QString(), QString(), TipoAvisoDravo, false);
+                ++i;
+                continue;
+            }
+
+            traco(QStringLiteral("4 - ProcessaItens"));
+            codigo = codigoProdutoItem(texto(item, "codigo"), texto(item, "codinterno"));
+            traco(QStringLiteral("5 - ProcessaItens"));
+            traco(QStringLiteral("6 - ProcessaItens CGC:") + cgc + QStringLiteral(" PDV ") + QString::number(pdvItem));
+            bool nfce = false;
+            if (cupomItem >= 900000 && !excecaoTipoInd311(cgc, pdvItem)) {
+                if (!pdvNfce.contains(pdvItem))
+                    pdvNfce.insert(pdvItem, m_verificaNfce && m_verificaNfce(pdvItem, pCodLoja) >= 1);
+                nfce = pdvNfce.value(pdvItem);
+            }
+            const int ind311 = tipoInd311(cupomItem, cgc, pdvItem, nfce);
+            if (cupomItem >= 900000)
+                traco(ind311 == 0 ? QStringLiteral("61 - ProcessaItens 0") : QStringLiteral("62 - ProcessaItens 3"));
+            traco(QStringLiteral("7 - ProcessaItens"));
+
+            const double valorVenda = numero(item, "valor");
+            const double juroCartao = numero(item, "JuroCartao");
+            const double juroCheque = numero(item, "JuroCheque");
+            valLiquido = valorVenda + juroCheque + juroCartao;
+            const QString tributaca = texto(item, "tributaca");
+            if (!tributos.contains(tributaca)) {
+                Tributos t;
+                const QString convertido = m_trib.RetornaCodigoTributacao(tributaca, m_s.estado.CodLojaVexa);
+                double icms = 0, base = 0;
+                QString sit;
+                m_trib.AtribuiTributacao(convertido, 0, icms, base, sit);
+                t.valores = {icms, 0, sit};
+                t.tributado = sit == QLatin1String("T");  // a taxed item's base is its net value
+                t.codTributacao = (m_trib.SelecionaTributacao(convertido) > 0 && m_trib.CDSTributacao())
+                                      ? m_trib.CDSTributacao()->COD_TRIBUTACAO
+                                      : 0;
+                tributos.insert(tributaca, t);
+            }
+            const Tributos& trib = tributos[tributaca];
+            const double baseIcms = trib.tributado ? valLiquido : 0;
+            processo = QStringLiteral("INCLUINDO ITEM TAB_PRODUTO_PDV. EAN: ") + codigo;
+
+            const double quantidade = numero(item, "quantidade");
+            const QString hora = texto(item, "horaminseg");
+            QList<ParametroSql> p;
+            p.reserve(25);
+            const auto bind = [&](const char* nome, const QVariant& v) { p.append({QLatin1Char(':') + QLatin1String(nome), v}); };
+            bind("NUM_IDENT", cupomItem);
+            bind("COD_EAN", codigo);
+            bind("COD_LOJA", pCodLoja);
+            bind("NUM_PDV", pdvItem);
+            bind("TIPO_IND_3_11", ind311);
+            traco(QStringLiteral("8 - ProcessaItens"));
+            bind("QTD_TOTAL_PRODUTO", quantidade);
+            bind("VAL_TOTAL_PRODUTO", valLiquido);
+            bind("VAL_PRECO_VENDA", precoVendaItem(valLiquido, quantidade));
+            bind("VAL_VENDA_PDV", vendaPdvItem(numero(item, "valorunitario"), numero(item, "valororiginal"), quantidade));
+            traco(QStringLiteral("9 - ProcessaItens"));
+            bind("DTA_SAIDA", dataItem);
+            bind("DES_HORA", desHoraItem(hora));
+            bind("VAL_ICMS", fltRound(2, trib.valores.ValICMS));
+            bind("VAL_BC_ICMS", fltRound(2, baseIcms));
+            bind("DES_SITUACAO_TRIB", trib.valores.DesSitTrib);
+            traco(QStringLiteral("10 - ProcessaItens"));
+            bind("NUM_CUPOM_FISCAL", cupomItem);
+            const QString barras = texto(item, "barras");
+            const int vendedor = vendedorItem(item.value(QStringLiteral("vendedor")).toInt(), barras);
+            traco(QStringLiteral("100 - ProcessaItens CodVendedor :") + QString::number(vendedor));
+            traco(QStringLiteral("101 - ProcessaItens Barras :") + barras);
+            bind("COD_VENDEDOR", vendedor);
+            bind("VAL_DESCONTO", numero(item, "valordesc"));
+            bind("VAL_ACRESCIMO", juroCartao + juroCheque);
+            bind("TIPO_SINC", 1);
+            traco(QStringLiteral("11 - ProcessaItens"));
+            const QTime tim = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
+            bind("TIM_HORA", tim.isValid() ? QVariant(tim) : QVariant(QMetaType::fromType<QTime>()));
+            bind("DTA_MENSAL", dtaMensalItem(dataItem));
+            traco(QStringLiteral("ProcessaItens, Busca do numero do pedido."));
+            if (!pedido)
+                pedido = m_apoio.pedidoDoCupom(m_s, c, pdvItem);
+            bind("NUM_PEDIDO", pedido->numPedido);
+            bind("COD_TRIBUTACAO", trib.codTributacao);
+            bind("NUM_SEQ_ITEM", seqItem);
+            bind("COD_CLASSIF_VENDA", classifVendaItem(*pedido, cgc));
+            traco(QStringLiteral("12 - ProcessaItens"));
+
+            {
+                // Each item is committed by itself; a failure rolls back only this one.
+                Transacao tr(m_s.DM.gst());
+                traco(QStringLiteral("121 - ProcessaItens TIPO_IND_3_11:") + QString::number(ind311));
+                m_q->insercao.executar(p);
+                traco(QStringLiteral("13 - ProcessaItens"));
+                tr.confirmar();
+            }
+            conflitos = 0;
+            ++i;
+        } catch (const std::exception& e) {
+            const QString msg = RegistroOcorrencias::textoExcecao(e);
+            traco(QStringLiteral("1 - ProcessaItens ") + msg);
+            const QDateTime dataOcorrencia(item.value(QStringLiteral("dataproc")).toDate(), QTime());
+            int pdvItem = 0, cupomItem = 0;
+            try {
+                pdvItem = inteiro(item, "pdv");
+                cupomItem = inteiro(item, "nrocupom");
+            } catch (const std::exception&) {
+            }
+            const QString base = processo + QStringLiteral(" Prod: ") + codigo + QStringLiteral(", Valor Total: ");
+            const QString textoD = base + texto(item, "valor");
+            const QString textoV = base + QString::number(valLiquido, 'g', 15);
+            const auto registrar = [&](const QString& titulo, const QString& t, const QString& m, const QString& nota,
+                                       int tipo, bool verifica) {
+                log.HandleError(dataOcorrencia, pdvItem, cupomItem, titulo, t, m, nota, tipo, verifica);
+            };
+            bool outro = false;
+            if (contemMarcador(msg, u"EXC_PROD_DIVERSOS")) {
+                registrar(QStringLiteral("PRODUTO NÃO CADASTRADO."), textoD,
+                          QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como Diversos"),
+                          QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"), TipoAvisoDravo, false);
+                erroFinal = msg;
+                break;
+            } else if (contemMarcador(msg, u"EXC_REGISTRO_NAO_EXISTE")) {
+                registrar(QStringLiteral("PRODUTO NÃO EXISTE NA TAB_PRODUTO_HISTORICO."), textoD,
+                          QStringLiteral("PRODUTO NÃO EXISTE NA TAB_PRODUTO_HISTORICO. Erro : ") + msg,
+                          QStringLiteral("Erro"), TipoAvisoDravo, false);
+                erroFinal = msg;
+                break;
+            } else if (contemMaiusculo(msg, "DEADLOCK") || contemMaiusculo(msg, "CONFLITO")) {
+                if (++conflitos < kTentativas) {
+                    registrar(QStringLiteral("Conflito na inclusão de itens."), QStringLiteral(" 20 ") + textoV, msg,
+                              QStringLiteral("O item será processado novamente."), TipoAvisoDravo, false);
+                    continue;  // the same item again
+                }
+                outro = true;
+            } else if (contemMaiusculo(msg, "ACCESS VIOLATION")) {
+                if (++reinicios < kTentativas) {
+                    registrar(QStringLiteral("Erro na inclusão dos itens do cupom."), QStringLiteral(" 21 ") + textoV,
+                              msg, QStringLiteral("Os itens serão processados novamente."), TipoAvisoDravo, false);
+                    m_canc.PR_CancVendaCoo(c.dataproc, pCodLoja, pdvCupom, numeroCupom);
+                    conflitos = 0;
+                    i = 0;
+                    continue;
+                }
+                outro = true;
+            } else {
+                outro = true;
+            }
+            if (outro) {
+                esgotado = conflitos >= kTentativas || reinicios >= kTentativas;
+                registrar(QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."), textoD, msg, QStringLiteral("Erro"),
+                          TipoErroDravo, true);
+                erroFinal = msg;
+                break;
+            }
+        }
+    }
+    if (!erroFinal.isNull()) {
+        log.HandleError(m_s.agora(), 0, 0, QStringLiteral("processaItens"), QStringLiteral("Erro na function processaItens"),
+                        QStringLiteral("Erro : ") + erroFinal, QString(), TipoErroDravo, true);
+        if (esgotado)
+            throw ErroRegistrado(erroFinal);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace dravo

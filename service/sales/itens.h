@@ -53,7 +53,7 @@ QString desHoraItem(const QString& horaminseg);
 // July 2024 gives "072024".
 QString dtaMensalItem(const QDate& data);
 // ValLiquido / quantity rounded to 2 decimals (half away from zero); 0 for quantity 0.
-double precoVendaItem(long double valLiquido, double quantidade);
+double precoVendaItem(double valLiquido, double quantidade);
 // valorunitario when above 0, else valororiginal / quantity; 0 for quantity 0.
 double vendaPdvItem(double valorunitario, double valororiginal, double quantidade);
 // The order's classification when its lot was found; else 39 for the store with that
@@ -72,7 +72,10 @@ public:
 
     // Writes the items of the receipt (itens: CliItensVexa) under back-office store
     // pCodLoja. True when every item row was walked; false when the terminal is not a
-    // sales terminal (nothing written) or an error ended the walk (recorded).
+    // sales terminal (nothing written) or an error ended the walk (recorded). A lock
+    // conflict or a restart that keeps failing after kTentativas attempts is recorded as
+    // any other error and then raises ErroRegistrado: the receipt must stay unread (its
+    // next reading resets what was written).
     bool ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja);
 
     // Attempts of one item on a lock conflict, and restarts of a receipt, before the

@@ -11,6 +11,7 @@
 
 #include "service/data/consulta_preparada.h"
 #include "service/data/dialeto.h"
+#include "service/shell/porta_janela.h"  // TributacaoDivergente
 
 #include <QList>
 #include <QString>
@@ -18,21 +19,11 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace dravo {
 
 class Servico;
-
-// One row of the divergence list (all texts), in grid order.
-struct TributacaoDivergente {
-    QString COD_TRIB_INT_PRAXAL;  // "Cód. Tributação Praxal"
-    QString COD_TRIB_PRAXAL;      // "Cód. Tributação PDV Praxal"
-    QString VAL_ICMS_RET;         // "ICMS Praxal"
-    QString COD_TRIB_PDV;         // "Cód. Tributação Frente"
-    QString VAL_ICMS_FRNT;        // "ICMS Frente"
-    QString DES_INCIDENCIA;       // not shown; always "0"
-    bool operator==(const TributacaoDivergente&) const = default;
-};
 
 // The back-office tax record chosen for a bound code (CDSTributacao).
 struct RegistroTributacao {
@@ -41,6 +32,14 @@ struct RegistroTributacao {
     int TIPO_TRIBUTACAO = 0;
     QVariant COD_BC_MR;
     double VAL_REDUCAO_BASE_CALCULO = 0;
+};
+
+// One row of the point-of-sale rate list (CliTributacoes): tax code, rate as the point
+// of sale writes it ("18.00"), situation code.
+struct TributacaoFrente {
+    QString tipofinanceiro;
+    QString percentual;
+    QString sittrib;
 };
 
 // Tax values of one item.
@@ -87,20 +86,46 @@ public:
     QString BuscaTipoFinalizadoraTributacao(double icms);
     int VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA);
 
+    // The point-of-sale rate list (CliTributacoes), read again from the control database
+    // (throws ErroBanco). BuscaTipoFinalizadoraTributacao reads it once when nobody did.
+    void abrirTributacoesFrente();
+    const QList<TributacaoFrente>& CliTributacoes() const { return m_tributacoesFrente; }
+
     // Statement texts per database kind (checked as text for the kinds not run here).
+    // QryValidaTribRet: the back office's codes as the binding check compares them.
     static QString consultaValidaTribRet(const Dialeto& d);
+    // QryConsTrib (Firebird, SQL Server) or, on Oracle, QryConsTribOracle: the item's
+    // tax record by COD_TRIBUTACAO_PDV (:COD_TRIBUTACAO_PDV), deciding row first.
     static QString consultaConsTrib(const Dialeto& d);
+    static QString consultaConsTribOracle();
+    // QryValidaTribFrnt: the point of sale's bindings (kind 16) with their situation and rate.
+    static QString consultaValidaTribFrnt();
+    // Qry_tributacao: the tax records of a code (:COD_TRIBUTACAO_PDV), those with a
+    // summary-map base code only when comBaseMr.
+    static QString consultaTributacao(bool comBaseMr);
+
+    // A rate as the point of sale's rate list writes it: two decimals, thousands grouped,
+    // at least `digitosInteiros` integer digits, "." for every separator ("18.00", "07.00").
+    static QString textoPercentualFrente(double valor, int digitosInteiros);
 
 private:
     struct Consultas;
+    Consultas& consultas();
+    // The rows of the item's tax record look-up for one code (first row decides).
+    std::optional<std::pair<int, double>> consultaTributacaoItem(const QString& codigo);
+
     Servico& m_s;
     std::unique_ptr<Consultas> m_q;
     std::optional<RegistroTributacao> m_atual;
     QList<TributacaoDivergente> m_divergencias;
+    QList<TributacaoFrente> m_tributacoesFrente;
+    bool m_tributacoesFrenteLidas = false;
+    QString m_sqlValidaTribRet;  // built by SetSQL (or at the first check)
 };
 
 // A rate as both databases render it, compared as text: rounded to two decimals, without
-// trailing zeros ("18", "12.5"), whatever the machine's locale. Empty for a null value.
+// trailing zeros ("18", "12.5"), whatever the machine's locale. Empty for a null value;
+// a text that is no number is given back trimmed.
 QString textoAliquota(const QVariant& valor);
 
 }  // namespace dravo

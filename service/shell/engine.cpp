@@ -16,6 +16,8 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::ConfiguracaoLocal>("dravo::ConfiguracaoLocal");
     qRegisterMetaType<dravo::OcorrenciaInfo>("dravo::OcorrenciaInfo");
     qRegisterMetaType<dravo::AtividadeInfo>("dravo::AtividadeInfo");
+    qRegisterMetaType<dravo::TributacaoDivergente>("dravo::TributacaoDivergente");
+    qRegisterMetaType<QList<dravo::TributacaoDivergente>>("QList<dravo::TributacaoDivergente>");
     registrarTiposLog();
 }
 
@@ -223,6 +225,14 @@ void Engine::pesquisarLog(const FiltroLog& filtro)
     protegido([&] {
         if (m_log)
             m_log->definirFiltro(filtro);
+    });
+}
+
+void Engine::atualizarTributacoes()
+{
+    protegido([this] {
+        if (m_servico)
+            m_servico->btnAtualizarTribClick();
     });
 }
 

@@ -46,6 +46,7 @@ public Q_SLOTS:
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
     void definirMonitorBD(bool ligado);                  // "Monitorar Atividade do Banco de Dados"
     void pesquisarLog(const dravo::FiltroLog& filtro);   // the log viewer's filter changed
+    void atualizarTributacoes();                         // "Atualizar" of the tax-binding tab
 
 public:
     // Thread-safe, called directly from the window thread (not queued): a close or a
@@ -74,6 +75,9 @@ Q_SIGNALS:
     void cicloEmExecucaoAlterado(bool emExecucao);
     void instrucaoMonitorada(const QString& sql);
     void cicloConcluido(int lidos, int transferidos, int ignorados, int retidos);
+    void tributacoesDivergentesAlteradas(const QList<dravo::TributacaoDivergente>& lista);
+    void vinculoTributacoesRegularizado();
+    void abaTributacaoExibida(bool exibir);
 
 private:
     // PortaJanela: the service's notifications become signals.
@@ -100,6 +104,12 @@ private:
     void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
     void resumoCiclo(int l, int t, int i, int r) override { Q_EMIT cicloConcluido(l, t, i, r); }
+    void tributacoesDivergentes(const QList<TributacaoDivergente>& lista) override
+    {
+        Q_EMIT tributacoesDivergentesAlteradas(lista);
+    }
+    void vinculoTributacoesRegular() override { Q_EMIT vinculoTributacoesRegularizado(); }
+    void exibirAbaTributacao(bool exibir) override { Q_EMIT abaTributacaoExibida(exibir); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>

@@ -65,6 +65,23 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
             saida(QStringLiteral("Ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados (marcados como lidos), %4 retidos")
                       .arg(lidos).arg(transferidos).arg(ignorados).arg(retidos));
     }, q);
+    // The binding check runs before every cycle: its list is printed when it changes.
+    connect(&engine, &Engine::tributacoesDivergentesAlteradas, this, [this](const QList<TributacaoDivergente>& lista) {
+        QStringList linhas;
+        for (const TributacaoDivergente& d : lista)
+            linhas << QStringLiteral("  Praxal %1 (PDV %2) ICMS %3 | Frente %4 ICMS %5")
+                          .arg(d.COD_TRIB_INT_PRAXAL, d.COD_TRIB_PRAXAL, d.VAL_ICMS_RET, d.COD_TRIB_PDV, d.VAL_ICMS_FRNT);
+        if (linhas == m_divergencias)
+            return;
+        m_divergencias = linhas;
+        if (linhas.isEmpty()) {
+            saida(QStringLiteral("Tributações Divergentes: nenhuma"));
+            return;
+        }
+        saida(QStringLiteral("Tributações Divergentes: %1").arg(linhas.size()));
+        for (const QString& l : linhas)
+            saida(l, false);
+    }, q);
     connect(&engine, &Engine::fechamentoProgramadoAtingido, this, &FrenteHeadless::aoSinal, q);
     // Trace lines carry their own date and time.
     connect(&depuracao, &Depuracao::linha, this, [this](const QString& l) { saida(l, false); }, q);

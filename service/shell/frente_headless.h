@@ -1,11 +1,13 @@
 #pragma once
 // Headless mode (--headless): the same engine without the window. The activity text,
 // the trace lines (with -d), the activity rows and every occurrence go to standard
-// output; message boxes become lines on standard error. A start that cannot serve the
+// output (the tax-binding divergences when they change); message boxes become lines on
+// standard error. A start that cannot serve the
 // store ends the process with a non-zero status; SIGINT/SIGTERM run the close sequence.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace dravo {
 
@@ -31,6 +33,7 @@ private:
     void terminar(int codigo);
 
     Engine& m_engine;
+    QStringList m_divergencias;  // tax-binding divergences last printed
     bool m_terminando = false;
     bool m_fechando = false;
 };

@@ -6,6 +6,7 @@
 #include "configuracao_local.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,17 @@ struct AtividadeInfo {
     bool gravada = true;
 };
 
+// One row of the tax-binding divergence list (all texts), in grid order.
+struct TributacaoDivergente {
+    QString COD_TRIB_INT_PRAXAL;  // "Cód. Tributação Praxal"
+    QString COD_TRIB_PRAXAL;      // "Cód. Tributação PDV Praxal"
+    QString VAL_ICMS_RET;         // "ICMS Praxal"
+    QString COD_TRIB_PDV;         // "Cód. Tributação Frente"
+    QString VAL_ICMS_FRNT;        // "ICMS Frente"
+    QString DES_INCIDENCIA;       // not shown; always "0"
+    bool operator==(const TributacaoDivergente&) const = default;
+};
+
 class PortaJanela {
 public:
     virtual ~PortaJanela() = default;
@@ -60,6 +72,13 @@ public:
     virtual void instrucaoExecutada(const QString& /*sql*/) {}                 // statement monitor (when on)
     // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
     virtual void resumoCiclo(int /*lidos*/, int /*transferidos*/, int /*ignorados*/, int /*retidos*/) {}
+    // The tax-binding check ended: its divergence list (empty when none was found).
+    virtual void tributacoesDivergentes(const QList<TributacaoDivergente>& /*lista*/) {}
+    // The check found the binding clean: the window leaves the divergence tab if it is
+    // the active one.
+    virtual void vinculoTributacoesRegular() {}
+    // Whether the divergence tab is to be shown while offline (set when switching off).
+    virtual void exibirAbaTributacao(bool /*exibir*/) {}
 };
 
 }  // namespace dravo
@@ -67,3 +86,4 @@ public:
 Q_DECLARE_METATYPE(dravo::OcorrenciaInfo)
 Q_DECLARE_METATYPE(dravo::AtividadeInfo)
 Q_DECLARE_METATYPE(dravo::TipoMensagem)
+Q_DECLARE_METATYPE(dravo::TributacaoDivergente)

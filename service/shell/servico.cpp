@@ -498,6 +498,8 @@ bool Servico::tsOnlineClick(bool ligar)
         definirTimerInstancia(true);
         definirTimerMain(false);
         estado.vEstornaCupom = false;
+        // Before the online state, so that the window shows the tab as it goes offline.
+        m_porta.exibirAbaTributacao(estado.vExibeAbaTributacao);
         m_porta.estadoOnline(false);
         m_extensoes->aoDesligarOnline();
     }
@@ -530,6 +532,11 @@ void Servico::TimerMainTimer()
     }
     ModoDepuracao(QStringLiteral("TimerMain -> validaVinculoTributacoes, 2"));
     ThreadMainRun();
+}
+
+void Servico::btnAtualizarTribClick()
+{
+    m_extensoes->validaVinculoTributacoes();
 }
 
 void Servico::ThreadMainRun()

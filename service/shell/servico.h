@@ -129,6 +129,8 @@ public:
 
     // One main-timer tick: programmed shutdown, tax binding, then one worker run.
     void TimerMainTimer();
+    // "Atualizar" of the tax-binding tab: runs the binding check again.
+    void btnAtualizarTribClick();
     // One worker run: the cycle, the cancellation sweep, the withdrawal pass.
     void ThreadMainRun();
     // The withdrawal pass (hours 13-23 today, 5-8 yesterday; every cycle in hour 21).

@@ -216,3 +216,37 @@ TEST(Supervisao, ChecagemReabreConexoesSaudaveisSemReconectar)
     EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")), 1);
     EXPECT_FALSE(s.verificaConexaoBD(5));
 }
+
+// A statement kept prepared on the back office reads what other connections committed
+// since its last run, inside and outside transactions.
+TEST(ConsultaPreparadaRetaguarda, LeODadoAtualEntreExecucoes)
+{
+    DRAVO_EXIGE_BANCOS();
+    AmbienteLoja amb;
+    Conexao c(testdb::uniqueConnectionName(), QStringLiteral("QIBASE"));
+    c.db().setDatabaseName(amb.caminhoRetaguarda());
+    c.db().setUserName(QStringLiteral("SYSDBA"));
+    c.db().setPassword(QStringLiteral("masterkey"));
+    QString erro;
+    ASSERT_TRUE(c.abrir(&erro)) << erro.toStdString();
+    ConsultaPreparada tipo(c, QStringLiteral("SELECT TIPO_PDV FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA AND COD_PDVINT = 1"));
+    const auto ler = [&] {
+        QSqlQuery& q = tipo.executar({{QStringLiteral(":COD_LOJA"), 1}});
+        const int n = q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        return n;
+    };
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, TIPO_PDV) VALUES (1, 1, 1)"));
+    EXPECT_EQ(ler(), 1);
+    amb.executar(amb.bo(), QStringLiteral("DELETE FROM TAB_PDV"));
+    EXPECT_EQ(ler(), -1);
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, TIPO_PDV) VALUES (1, 1, 2)"));
+    {
+        Transacao tr(c);
+        EXPECT_EQ(ler(), 2);
+        tr.confirmar();
+    }
+    amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_PDV SET TIPO_PDV = 3"));
+    EXPECT_EQ(ler(), 3);
+    c.fechar();
+}

@@ -52,6 +52,7 @@ public Q_SLOTS:
         }
         anotar(QStringLiteral("pesquisarLog"));
     }
+    void atualizarTributacoes() { anotar(QStringLiteral("atualizarTributacoes")); }
     // Like the engine: the close sequence ends with fechamentoConcluido.
     void fechar()
     {
@@ -72,6 +73,9 @@ Q_SIGNALS:
     void fechamentoProgramadoAtingido();
     void logCarregado(const QList<dravo::LinhaLog>& linhas);
     void dataLogAlterada(const QDate& data);
+    void tributacoesDivergentesAlteradas(const QList<dravo::TributacaoDivergente>& lista);
+    void vinculoTributacoesRegularizado();
+    void abaTributacaoExibida(bool exibir);
 
 private:
     void anotar(const QString& comando)

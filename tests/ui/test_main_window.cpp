@@ -637,3 +637,55 @@ TEST_F(JanelaTeste, ComandosEEventosAtravessamAThreadDoMotorEmOrdem)
     thread.quit();
     thread.wait();
 }
+
+// --- Tax-binding divergences ------------------------------------------------------------
+
+TEST_F(JanelaTeste, TributacoesDivergentesNaGradeEAtualizarPedeAVerificacao)
+{
+    criar();
+    MotorFalso motor;
+    janela->ligarMotor(&motor);
+    const QList<TributacaoDivergente> lista = {
+        {QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("18"), QStringLiteral("01"), QStringLiteral("12"),
+         QStringLiteral("0")},
+        {QString(), QString(), QString(), QStringLiteral("02"), QStringLiteral("7"), QStringLiteral("0")},
+    };
+
+    // The engine's list fills the grid; DES_INCIDENCIA is there but hidden.
+    Q_EMIT motor.tributacoesDivergentesAlteradas(lista);
+    Q_EMIT motor.abaTributacaoExibida(true);
+    ASSERT_TRUE(esperarAte([&] { return abas()->isTabVisible(MainWindow::AbaTributacoes); }));
+    auto* grade = w<QTableView>("dbgTributacoes");
+    const QAbstractItemModel* m = grade->model();
+    ASSERT_EQ(m->rowCount(), lista.size());
+    for (int r = 0; r < lista.size(); ++r) {
+        const TributacaoDivergente& d = lista.at(r);
+        const QStringList esperado{d.COD_TRIB_INT_PRAXAL, d.COD_TRIB_PRAXAL, d.VAL_ICMS_RET, d.COD_TRIB_PDV,
+                                   d.VAL_ICMS_FRNT, d.DES_INCIDENCIA};
+        for (int c = 0; c < esperado.size(); ++c)
+            EXPECT_EQ(m->index(r, c).data().toString(), esperado.at(c)) << r << "," << c;
+    }
+    for (int c = 0; c < m->columnCount(); ++c) {
+        EXPECT_EQ(grade->isColumnHidden(c), c == 5) << c;
+        if (c < 5) {
+            EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), MainWindow::colunasTributacoes().at(c));
+        }
+    }
+
+    // "Atualizar" asks the engine to check again.
+    abas()->setCurrentIndex(MainWindow::AbaTributacoes);
+    w<QPushButton>("btnAtualizarTrib")->click();
+    ASSERT_TRUE(esperarAte([&] { return motor.comandos().contains(QStringLiteral("atualizarTributacoes")); }));
+
+    // A clean check: the grid empties and the tab gives way to "Principal", but only
+    // when it is the active one.
+    Q_EMIT motor.tributacoesDivergentesAlteradas({});
+    Q_EMIT motor.vinculoTributacoesRegularizado();
+    ASSERT_TRUE(esperarAte([&] { return abas()->currentIndex() == MainWindow::AbaPrincipal; }));
+    EXPECT_EQ(m->rowCount(), 0);
+    abas()->setCurrentIndex(MainWindow::AbaMonitoramento);
+    Q_EMIT motor.vinculoTributacoesRegularizado();
+    Q_EMIT motor.abaTributacaoExibida(false);
+    ASSERT_TRUE(esperarAte([&] { return !abas()->isTabVisible(MainWindow::AbaTributacoes); }));
+    EXPECT_EQ(abas()->currentIndex(), MainWindow::AbaMonitoramento);
+}

@@ -39,8 +39,14 @@ class PortaOcorrencias : public PortaJanela {
 public:
     void ocorrencia(const OcorrenciaInfo& o) override { ocorrencias.append(o); }
     void informacao(const QString& t) override { informacoes << t; }
+    void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
+    void vinculoTributacoesRegular() override { ++vinculosRegulares; }
+    void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
     QList<OcorrenciaInfo> ocorrencias;
     QStringList informacoes;  // status label
+    QList<QList<TributacaoDivergente>> listasTributacoes;  // tax-binding lists sent to the window
+    int vinculosRegulares = 0;                             // clean tax-binding checks
+    QList<bool> abasTributacao;                            // tax-binding tab shown/hidden on switch-off
 };
 
 struct LojaFrenteTeste {

@@ -201,6 +201,8 @@ MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* par
     setWindowIcon(iconeAplicacao());
     setFixedSize(kLarguraCliente, kAlturaCliente);
     registrarTiposLog();
+    qRegisterMetaType<dravo::TributacaoDivergente>("dravo::TributacaoDivergente");
+    qRegisterMetaType<QList<dravo::TributacaoDivergente>>("QList<dravo::TributacaoDivergente>");
 
     m_fila = new FilaMensagens(this, this);
     // The application ends when the service says so (close sequence done, or a start that
@@ -640,11 +642,13 @@ QWidget* MainWindow::criarAbaTributacoes()
     topo->addWidget(atualizar);
     l->addLayout(topo);
 
-    const QStringList colunas = colunasTributacoes();
+    // The five captions, then DES_INCIDENCIA, which the grid keeps hidden.
+    const QStringList colunas = colunasTributacoes() << QStringLiteral("DES_INCIDENCIA");
     m_modeloTributacoes = new QStandardItemModel(0, colunas.size(), this);
     m_modeloTributacoes->setHorizontalHeaderLabels(colunas);
     auto* grade = novaGrade(m_modeloTributacoes, QStringLiteral("dbgTributacoes"), aba);
     grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grade->setColumnHidden(colunas.size() - 1, true);
     l->addWidget(grade, 1);
 
     auto* legenda = new QHBoxLayout;
@@ -911,6 +915,22 @@ void MainWindow::mostrarAbaTributacoes(bool mostrar)
 {
     m_mostrarTributacoes = mostrar;
     m_abas->setTabVisible(AbaTributacoes, mostrar && !m_online);
+}
+
+void MainWindow::mostrarTributacoesDivergentes(const QList<TributacaoDivergente>& lista)
+{
+    QList<QStringList> linhas;
+    linhas.reserve(lista.size());
+    for (const TributacaoDivergente& d : lista)
+        linhas.append({d.COD_TRIB_INT_PRAXAL, d.COD_TRIB_PRAXAL, d.VAL_ICMS_RET, d.COD_TRIB_PDV, d.VAL_ICMS_FRNT,
+                       d.DES_INCIDENCIA});
+    preencherTributacoes(linhas);
+}
+
+void MainWindow::sairDaAbaTributacoes()
+{
+    if (m_abas->currentIndex() == AbaTributacoes)
+        m_abas->setCurrentIndex(AbaPrincipal);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -74,7 +74,8 @@ public:
     FiltroLog filtroLog() const;
     // A line at the end of the database monitor memo.
     void adicionarLinhaMonitor(const QString& linha);
-    // Tax-binding divergence rows, each with the five columns in grid order.
+    // Tax-binding divergence rows, each with the five shown columns in grid order (and
+    // DES_INCIDENCIA, kept hidden, as a sixth).
     void preencherTributacoes(const QList<QStringList>& linhas);
     static QStringList colunasTributacoes();
 
@@ -100,6 +101,10 @@ public Q_SLOTS:
     void mostrarInicioDiaPendente(bool pendente);
     void definirProgresso(int percentual);
     void mostrarAbaTributacoes(bool mostrar);
+    // The binding check's divergence list fills the grid of its tab.
+    void mostrarTributacoesDivergentes(const QList<dravo::TributacaoDivergente>& lista);
+    // The binding check ended clean: the divergence tab, if active, gives way to "Principal".
+    void sairDaAbaTributacoes();
 
     // The log viewer's rows, newest first; while online the first one is selected.
     void mostrarLog(const QList<dravo::LinhaLog>& linhas);
@@ -124,13 +129,14 @@ Q_SIGNALS:
     void fechar();
     // The log viewer's filter changed (date, type, filtered column or text).
     void pesquisarLog(const dravo::FiltroLog& filtro);
+    // "Atualizar" of the tax-binding tab: the check runs again.
+    void atualizacaoTributacoesSolicitada();
 
     // Requests the engine does not take yet.
     void quadrivoSolicitado();
     void testeEnvioSolicitado();
     void monitorBancoAlterado(bool ativo);
     void detalhesInicioDiaSolicitados();
-    void atualizacaoTributacoesSolicitada();
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
@@ -252,6 +258,13 @@ void MainWindow::ligarMotor(Motor* motor)
     connect(this, &MainWindow::pesquisarLog, motor, &Motor::pesquisarLog, fila);
     connect(motor, &Motor::logCarregado, this, &MainWindow::mostrarLog, fila);
     connect(motor, &Motor::dataLogAlterada, this, &MainWindow::mostrarDataLog, fila);
+
+    // The tax-binding tab: its rows and visibility come from the engine; "Atualizar"
+    // asks the engine to run the check again.
+    connect(this, &MainWindow::atualizacaoTributacoesSolicitada, motor, &Motor::atualizarTributacoes, fila);
+    connect(motor, &Motor::tributacoesDivergentesAlteradas, this, &MainWindow::mostrarTributacoesDivergentes, fila);
+    connect(motor, &Motor::vinculoTributacoesRegularizado, this, &MainWindow::sairDaAbaTributacoes, fila);
+    connect(motor, &Motor::abaTributacaoExibida, this, &MainWindow::mostrarAbaTributacoes, fila);
 }
 
 }  // namespace dravo
