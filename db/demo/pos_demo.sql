@@ -40,6 +40,11 @@ INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) VALUES
   (1, 'I', '05', 16),
   (1, 'N', '06', 16);
 
+-- A rate the point of sale has and the back office does not know yet (25 %): its binding
+-- shows on the "Tributações Divergentes" tab as missing, which does not stop the reading.
+INSERT INTO tributacoes (codigo, percentual, sittrib, Identificacao) VALUES ('4', 25.00, '000', 'T');
+INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) VALUES (1, '4', '09', 16);
+
 -- Payment methods: cash (1), credit card (2), debit card (3), voucher given as change
 -- (4, back-office key 07).
 INSERT INTO meiospagto (codigo, referencia, contravale) VALUES
@@ -111,14 +116,16 @@ SELECT 1, t.pdv, CURDATE() - INTERVAL d.n DAY, '000003', 1, '1', 5, 'REDE DEMO',
 
 -- NFC-e of each sale: series = terminal, number 1000 + 10 per day + receipt; 44-digit
 -- access key (state 35, year and month, CNPJ, model 65, series, number, emission
--- type, code, check digit). Yesterday's 000003 of terminal 002 is cancelled (4).
+-- type, code, check digit). Yesterday's 000003 of terminal 002 is authorised; the
+-- cancellation receipt 000004, read after it, cancels it in the back office (its stock
+-- comes back, its items and receivables go, the cancellation is registered).
 INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, protocolo_nfe, vPIS, vCOFINS, Status,
                   dthr_emit_nfe, LV)
 SELECT 1, x.pdv, x.dia, x.nrocupom, x.numero,
        CONCAT('35', DATE_FORMAT(x.dia, '%y%m'), '11222333000181', '65', x.pdv, LPAD(x.numero, 9, '0'), '1',
               LPAD(MOD(x.numero * 7919, 100000000), 8, '0'), MOD(x.numero, 10)),
        CONCAT('1352', LPAD(x.numero, 11, '0')), x.pis, x.cofins,
-       CASE WHEN x.dia = CURDATE() - INTERVAL 1 DAY AND x.pdv = '002' AND x.nrocupom = '000003' THEN 4 ELSE 1 END,
+       1,
        TIMESTAMP(x.dia, x.hora), 0
   FROM (SELECT t.pdv, CURDATE() - INTERVAL d.n DAY AS dia, s.nrocupom,
                1000 + (2 - d.n) * 10 + CAST(s.nrocupom AS UNSIGNED) AS numero, s.pis, s.cofins, s.hora

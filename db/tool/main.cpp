@@ -4,6 +4,7 @@
 //   dravo-db pos --host H --port P --user U --movimento DB --controle DB [--demo] [--recriar]
 //       (password from the environment variable DRAVO_DB_PASSWORD)
 //   dravo-db retaguarda ARQUIVO.fdb [--demo] [--cnpj CNPJ] [--recriar]
+//   dravo-db resumo ARQUIVO.fdb
 
 #include "common/cipher.h"
 #include "db/loader/testdb.h"
@@ -33,6 +34,8 @@ const char* const kUso =
     "      A senha vem da variável de ambiente DRAVO_DB_PASSWORD.\n"
     "  dravo-db retaguarda ARQUIVO.fdb [--demo] [--cnpj CNPJ] [--recriar]\n"
     "      Cria o banco Firebird da retaguarda no arquivo indicado (motor embutido).\n"
+    "  dravo-db resumo ARQUIVO.fdb\n"
+    "      Mostra o que a retaguarda recebeu: itens por dia e PDV, cupons cancelados, estoque movido.\n"
     "\n"
     "  --demo      carrega os dados de demonstração (com --cnpj, a loja usa esse CNPJ)\n"
     "  --recriar   apaga os bancos (ou o arquivo) que já existirem com esses nomes\n";
@@ -206,6 +209,65 @@ int comandoRetaguarda(const QStringList& args)
     return kSucesso;
 }
 
+// What the back office holds of the sales carried over, for the demonstration.
+int comandoResumo(const QStringList& args)
+{
+    const Argumentos a = lerArgumentos(args, {}, {});
+    if (a.posicionais.size() != 1)
+        throw ErroUso("informe o arquivo do banco da retaguarda.");
+    FirebirdLocation local;
+    local.path = a.posicionais.first();
+    if (!QFileInfo::exists(local.path))
+        throw std::runtime_error(QStringLiteral("O arquivo %1 não existe.").arg(local.path).toStdString());
+    ScopedConnection conn(openFirebird(local, uniqueConnectionName(QStringLiteral("dravo_db"))));
+    const auto consulta = [&](const QString& sql) {
+        QSqlQuery q(conn.db());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+        return q;
+    };
+    escrever(stdout, QStringLiteral("Itens na retaguarda (TAB_PRODUTO_PDV):"));
+    QSqlQuery q = consulta(QStringLiteral(
+        "SELECT DTA_SAIDA, NUM_PDV, COUNT(DISTINCT NUM_CUPOM_FISCAL), COUNT(*), SUM(VAL_TOTAL_PRODUTO), "
+        "SUM(VAL_BC_ICMS), LIST(DISTINCT TRIM(DES_SITUACAO_TRIB)) FROM TAB_PRODUTO_PDV "
+        "GROUP BY DTA_SAIDA, NUM_PDV ORDER BY DTA_SAIDA, NUM_PDV"));
+    int linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        escrever(stdout, QStringLiteral("  %1 PDV %2: %3 cupons, %4 itens, total %5, base ICMS %6, situações %7")
+                             .arg(q.value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                             .arg(q.value(1).toInt(), 3, 10, QLatin1Char('0'))
+                             .arg(q.value(2).toInt())
+                             .arg(q.value(3).toInt())
+                             .arg(q.value(4).toDouble(), 0, 'f', 2)
+                             .arg(q.value(5).toDouble(), 0, 'f', 2)
+                             .arg(q.value(6).toString()));
+    }
+    if (linhas == 0)
+        escrever(stdout, QStringLiteral("  (nenhum)"));
+    escrever(stdout, QStringLiteral("Cupons cancelados (TAB_CUPOM_CANCELADO):"));
+    q = consulta(QStringLiteral("SELECT DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE, TIPO_CUPOM FROM TAB_CUPOM_CANCELADO "
+                                "ORDER BY DTA_SEQ, NUM_PDV, NUM_SEQ"));
+    linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        escrever(stdout, QStringLiteral("  %1 PDV %2 cupom %3, documento %4 (%5)")
+                             .arg(q.value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                             .arg(q.value(1).toInt(), 3, 10, QLatin1Char('0'))
+                             .arg(q.value(2).toInt(), 6, 10, QLatin1Char('0'))
+                             .arg(q.value(3).toInt())
+                             .arg(q.value(4).toInt() == 1 ? QStringLiteral("inutilizado") : QStringLiteral("cancelado")));
+    }
+    if (linhas == 0)
+        escrever(stdout, QStringLiteral("  (nenhum)"));
+    q = consulta(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(QTD_ESTOQUE), 0) FROM TST_ESTOQUE"));
+    if (q.next())
+        escrever(stdout, QStringLiteral("Estoque movido: %1 produtos, %2 unidades").arg(q.value(0).toInt())
+                             .arg(q.value(1).toDouble(), 0, 'f', 3));
+    return kSucesso;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -222,6 +284,8 @@ int main(int argc, char* argv[])
             return comandoPos(args);
         if (comando == QLatin1String("retaguarda"))
             return comandoRetaguarda(args);
+        if (comando == QLatin1String("resumo"))
+            return comandoResumo(args);
         throw ErroUso(QStringLiteral("Comando desconhecido: %1").arg(comando).toStdString());
     } catch (const ErroUso& e) {
         escrever(stderr, QStringLiteral("Erro: %1").arg(QString::fromStdString(e.what())));

@@ -79,8 +79,9 @@ TEST(Demo, PointOfSaleAndBackOfficeDescribeTheSameStore)
                   .toInt(),
               0);
 
-    // Every tax code is bound to a back-office code of the same situation and rate, and
-    // every item's code is bound.
+    // Every tax code is bound to a back-office code of the same situation and rate, but
+    // one the back office does not know yet ('09', shown as a missing binding, which does
+    // not stop the reading), and every item's code is bound to a known one.
     const auto bindings = rows(pos.controle(), QStringLiteral("SELECT c.codTrib, t.Identificacao, t.percentual FROM "
                                                               "converteTributacao c JOIN tributacoes t ON t.codigo = "
                                                               "c.tributacao WHERE c.tiporetag = 16 AND c.nroloja = 1"));
@@ -90,6 +91,11 @@ TEST(Demo, PointOfSaleAndBackOfficeDescribeTheSameStore)
         const auto back = rows(bo.db(), QStringLiteral("SELECT TIPO_TRIBUTACAO, VAL_ICMS, FLG_TRIB_FORN_SIMPLES FROM "
                                                        "TAB_TRIBUTACAO WHERE COD_TRIBUTACAO_PDV = ?"),
                                {b[0]});
+        if (b[0].toString() == QLatin1String("09")) {
+            EXPECT_TRUE(back.isEmpty());
+            EXPECT_EQ(scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM itens WHERE tributaca = '4'")).toInt(), 0);
+            continue;
+        }
         ASSERT_EQ(back.size(), 1);
         const QString situation = b[1].toString();
         const int type = back[0][0].toInt();
