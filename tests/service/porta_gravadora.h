@@ -37,6 +37,8 @@ public:
     void atividade(const AtividadeInfo& a) override { atividades.append(a); }
     void inicioConcluido(bool completo, int codLoja) override { inicio = std::make_pair(completo, codLoja); }
     void solicitarFechamento() override { ++pedidosFechamento; }
+    void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
+    void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
 
     QStringList textosMensagens() const
     {
@@ -56,6 +58,8 @@ public:
     QList<OcorrenciaInfo> ocorrencias;
     QList<AtividadeInfo> atividades;
     std::optional<std::pair<bool, int>> inicio;
+    QList<QList<TributacaoDivergente>> listasTributacoes;
+    QList<bool> abasTributacao;
 };
 
 }  // namespace dravo::teste

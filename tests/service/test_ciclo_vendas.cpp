@@ -1,0 +1,225 @@
+// The service's own cycle end to end (main-timer tick, tax binding check, cursor,
+// cancellations, items) against real databases: what the back office holds afterwards.
+
+#include "ambiente.h"
+#include "porta_gravadora.h"
+
+#include "common/cipher.h"
+#include "service/cycle/extensoes_ciclo.h"
+#include "service/shell/depuracao.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace dravo;
+using namespace dravo::teste;
+
+namespace {
+
+const QString kEanA = QStringLiteral("7891000000011");  // taxed 18 %
+const QString kEanB = QStringLiteral("7891000000028");  // exempt
+const QString kEanC = QStringLiteral("7891000000035");  // substitution
+
+struct LojaOnline {
+    AmbienteLoja amb;
+    PortaGravadora porta;
+    Depuracao dep;
+    std::unique_ptr<Servico> s;
+    std::unique_ptr<ExtensoesCiclo> ext;
+    QDate hoje = QDate::currentDate();
+
+    LojaOnline()
+    {
+        amb.semearLoja();
+        VizirRecord r = amb.vizir();
+        r.definirValor(77, kCnpjLoja);
+        amb.gravarVizir(r);
+        amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
+        amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+                     {Decrypt2(hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
+        // One binding per situation: point-of-sale code -> back-office code.
+        const auto tributo = [&](const char* frente, double perc, const char* ident, int cod, int tipo) {
+            const QString pdv = QStringLiteral("%1").arg(cod, 2, 10, QLatin1Char('0'));
+            amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, "
+                                                  "DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, ?, ?, ?, ?, 0)"),
+                         {cod, pdv, QStringLiteral("TRIB %1").arg(cod), tipo, perc});
+            amb.executar(amb.ctl(), QStringLiteral("INSERT INTO tributacoes (codigo, percentual, Identificacao) VALUES (?, ?, ?)"),
+                         {QLatin1String(frente), perc, QLatin1String(ident)});
+            amb.executar(amb.ctl(), QStringLiteral("INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) "
+                                                   "VALUES (1, ?, ?, 16)"),
+                         {QLatin1String(frente), pdv});
+        };
+        tributo("1", 18, "T", 1, 0);
+        tributo("I", 0, "I", 2, 1);
+        tributo("F", 0, "F", 3, 3);
+        s = std::make_unique<Servico>(porta, dep, amb.opcoes());
+        ext = std::make_unique<ExtensoesCiclo>(*s);
+        s->definirExtensoes(ext.get());
+        if (!s->FormCreate())
+            throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());
+        s->tsOnlineClick(true);
+    }
+    ~LojaOnline()
+    {
+        if (s && s->estado.vOnline)
+            s->tsOnlineClick(false);
+    }
+
+    void cupom(const QString& numero, int tipo = 1, int cupcancel = 0)
+    {
+        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, cupcancel, "
+                                               "FlagFimCupom) VALUES (1, '001', ?, ?, ?, ?, 1)"),
+                     {hoje, numero, tipo, cupcancel});
+    }
+    void item(const QString& numero, int seq, const QString& ean, double qtd, double valor, const char* trib)
+    {
+        amb.executar(amb.mov(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, quantidade, "
+                                               "valor, valororiginal, valorunitario, tributaca, horaminseg) VALUES "
+                                               "(1, '001', ?, ?, ?, ?, ?, ?, ?, ?, ?, '10:20:30')"),
+                     {hoje, numero, seq, ean, qtd, valor, valor, valor / qtd, QLatin1String(trib)});
+    }
+    int lido(const QString& numero)
+    {
+        return amb.contar(amb.mov(), QStringLiteral("SELECT lvretaguarda FROM cupom WHERE nrocupom = ?"), {numero});
+    }
+    int itens(int cupom)
+    {
+        return amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ?"), {cupom});
+    }
+    double estoque(const QString& ean)
+    {
+        return amb.valor(amb.bo(), QStringLiteral("SELECT COALESCE(SUM(QTD_ESTOQUE), 0) FROM TST_ESTOQUE WHERE COD_EAN = ?"), {ean})
+            .toDouble();
+    }
+    QStringList titulos() const
+    {
+        QStringList l;
+        for (const auto& o : porta.ocorrencias)
+            l << o.titulo;
+        return l;
+    }
+};
+
+}  // namespace
+
+TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    l.cupom(QStringLiteral("000001"));
+    l.item(QStringLiteral("000001"), 1, kEanA, 2, 20.0, "1");
+    l.item(QStringLiteral("000001"), 2, kEanB, 1, 5.0, "I");
+    l.item(QStringLiteral("000001"), 3, kEanC, 3, 9.0, "F");
+    l.cupom(QStringLiteral("000002"));
+    l.item(QStringLiteral("000002"), 1, kEanA, 1, 10.0, "1");
+
+    l.s->TimerMainTimer();
+    EXPECT_TRUE(l.s->estado.vOnline);
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
+    EXPECT_EQ(l.lido(QStringLiteral("000002")), 1);
+    QSqlQuery q(l.amb.bo());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT NUM_CUPOM_FISCAL, COD_EAN, DES_SITUACAO_TRIB, VAL_ICMS, VAL_BC_ICMS, COD_TRIBUTACAO, "
+                                      "VAL_TOTAL_PRODUTO FROM TAB_PRODUTO_PDV ORDER BY NUM_CUPOM_FISCAL, NUM_SEQ_ITEM")));
+    const struct {
+        int cupom;
+        const QString& ean;
+        const char* sit;
+        double icms, base;
+        int cod;
+        double total;
+    } esperados[] = {{1, kEanA, "T", 18, 20, 1, 20}, {1, kEanB, "I", 0, 0, 2, 5}, {1, kEanC, "F", 0, 0, 3, 9},
+                     {2, kEanA, "T", 18, 10, 1, 10}};
+    for (const auto& e : esperados) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), e.cupom);
+        EXPECT_EQ(q.value(1).toString(), e.ean);
+        EXPECT_EQ(q.value(2).toString().trimmed(), QLatin1String(e.sit));
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), e.icms);
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), e.base);
+        EXPECT_EQ(q.value(5).toInt(), e.cod);
+        EXPECT_DOUBLE_EQ(q.value(6).toDouble(), e.total);
+    }
+    EXPECT_FALSE(q.next());
+    EXPECT_DOUBLE_EQ(l.estoque(kEanA), -3);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanC), -3);
+
+    // Receipt 1 read again from scratch (its sequence row gone, marked unread, as a
+    // reprocessing leaves it): the same items, the stock moved once.
+    l.amb.executar(l.amb.bo(), QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1"));
+    l.amb.executar(l.amb.mov(), QStringLiteral("UPDATE cupom SET lvretaguarda = 0 WHERE nrocupom = '000001'"));
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
+    EXPECT_EQ(l.itens(1), 3);
+    EXPECT_EQ(l.itens(2), 1);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanA), -3);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanB), -1);
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+}
+
+TEST(CicloVendas, CancelamentoEstornaSoOCupomCancelado)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    l.cupom(QStringLiteral("000001"));
+    l.item(QStringLiteral("000001"), 1, kEanA, 2, 20.0, "1");
+    l.item(QStringLiteral("000001"), 2, kEanB, 1, 5.0, "I");
+    l.cupom(QStringLiteral("000002"));
+    l.item(QStringLiteral("000002"), 1, kEanA, 1, 10.0, "1");
+    l.s->TimerMainTimer();
+    ASSERT_EQ(l.itens(1), 2);
+    ASSERT_DOUBLE_EQ(l.estoque(kEanA), -3);
+
+    // Later the point of sale cancels sale 1 with receipt 3.
+    l.cupom(QStringLiteral("000003"), 12, 1);
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.lido(QStringLiteral("000003")), 1);
+    EXPECT_EQ(l.itens(1), 0);
+    EXPECT_EQ(l.itens(2), 1);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanA), -1);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanB), 0);
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO WHERE NUM_SEQ = 1 AND TIPO_CUPOM = 0")), 1);
+    EXPECT_EQ(l.amb.valor(l.amb.bo(), QStringLiteral("SELECT LIST(TRIM(FLG_CANCELADO)) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")).toString(),
+              QStringLiteral("S"));
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 2 AND FLG_CANCELADO = 'N'")), 1);
+
+    // Another cycle changes nothing.
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.itens(2), 1);
+    EXPECT_DOUBLE_EQ(l.estoque(kEanA), -1);
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 1);
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+}
+
+TEST(CicloVendas, AmarracaoDivergenteDesligaEListaADivergencia)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    l.cupom(QStringLiteral("000001"));
+    l.item(QStringLiteral("000001"), 1, kEanA, 1, 10.0, "1");
+    // The point of sale now says 12 % where the back office says 18 %.
+    l.amb.executar(l.amb.ctl(), QStringLiteral("UPDATE tributacoes SET percentual = 12 WHERE codigo = '1'"));
+
+    l.s->TimerMainTimer();
+    EXPECT_FALSE(l.s->estado.vOnline);
+    EXPECT_EQ(l.lido(QStringLiteral("000001")), 0);  // no cycle ran
+    EXPECT_EQ(l.itens(1), 0);
+    ASSERT_FALSE(l.porta.listasTributacoes.isEmpty());
+    const QList<TributacaoDivergente> lista = l.porta.listasTributacoes.last();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista.first().COD_TRIB_INT_PRAXAL, QStringLiteral("1"));
+    EXPECT_EQ(lista.first().COD_TRIB_PRAXAL, QStringLiteral("01"));
+    EXPECT_EQ(lista.first().VAL_ICMS_RET, QStringLiteral("18"));
+    EXPECT_EQ(lista.first().VAL_ICMS_FRNT, QStringLiteral("12"));
+    EXPECT_EQ(l.porta.abasTributacao.last(), true);  // the tab shows once offline
+
+    // Fixed at the point of sale: back online, the next tick carries the receipt.
+    l.amb.executar(l.amb.ctl(), QStringLiteral("UPDATE tributacoes SET percentual = 18 WHERE codigo = '1'"));
+    l.s->tsOnlineClick(true);
+    l.s->TimerMainTimer();
+    EXPECT_TRUE(l.s->estado.vOnline);
+    EXPECT_TRUE(l.porta.listasTributacoes.last().isEmpty());
+    EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
+    EXPECT_EQ(l.itens(1), 1);
+}
