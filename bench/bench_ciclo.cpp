@@ -1,5 +1,8 @@
 // Drains one day of a store through real cycles (no pause between them) and prints
-// receipts per second, database statements per receipt and the peak memory.
+// receipts per second, database statements per receipt and per item (the most frequent
+// statements, and how often kept statements had to be prepared again) and the peak
+// memory. Each receipt has three items of three tax situations; every 50th receipt
+// cancels the sale made 50 receipts earlier on the same terminal.
 //
 //   bench_ciclo [receipts] [terminals]     (default 3000 receipts on 6 terminals)
 //
@@ -9,16 +12,20 @@
 #include "common/vizir_record.h"
 #include "db/loader/testdb.h"
 #include "service/cycle/extensoes_ciclo.h"
+#include "service/data/consulta_preparada.h"
 #include "service/shell/depuracao.h"
 #include "service/shell/servico.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -69,17 +76,35 @@ int main(int argc, char** argv)
                 exec(bo.db(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, ?)"), {t});
             testdb::ScopedConnection ctl(testdb::openMariaDb(servidor, pos.controle, testdb::uniqueConnectionName()));
             exec(ctl.db(), QStringLiteral("INSERT INTO pf_loja (nroloja, cgc, versao) VALUES (1, ?, 5000)"), {cnpj});
+            // Tax codes bound on both sides: taxed 18 %, exempt, substitution.
+            const struct {
+                const char* frente;
+                const char* ident;
+                int cod, tipo;
+                double icms;
+            } tributos[] = {{"1", "T", 1, 0, 18}, {"I", "I", 2, 1, 0}, {"F", "F", 3, 3, 0}};
+            for (const auto& t : tributos) {
+                exec(bo.db(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, ?, ?, ?, 0)"),
+                     {t.cod, QStringLiteral("0%1").arg(t.cod), t.tipo, t.icms});
+                exec(ctl.db(), QStringLiteral("INSERT INTO tributacoes (codigo, percentual, Identificacao) VALUES (?, ?, ?)"),
+                     {QLatin1String(t.frente), t.icms, QLatin1String(t.ident)});
+                exec(ctl.db(), QStringLiteral("INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) VALUES (1, ?, ?, 16)"),
+                     {QLatin1String(t.frente), QStringLiteral("0%1").arg(t.cod)});
+            }
             testdb::ScopedConnection mov(testdb::openMariaDb(servidor, pos.movimento, testdb::uniqueConnectionName()));
             exec(mov.db(), QStringLiteral("START TRANSACTION"));
             for (int i = 1; i <= receipts; ++i) {
                 const QString pdv = QStringLiteral("%1").arg(1 + i % terminals, 3, 10, QLatin1Char('0'));
                 const QString numero = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
-                const bool cancelado = i % 50 == 0;
-                exec(mov.db(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, FlagFimCupom, total) VALUES (1, ?, ?, ?, ?, 1, 30)"),
-                     {pdv, hoje, numero, cancelado ? 12 : 1});
+                const bool cancela = i % 50 == 0 && i > 50;
+                exec(mov.db(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, cupcancel, FlagFimCupom, total) VALUES (1, ?, ?, ?, ?, ?, 1, 30)"),
+                     {pdv, hoje, numero, cancela ? 12 : 1, cancela ? i - 50 : 0});
+                static const char* const codigos[] = {"1", "I", "F"};
                 for (int item = 1; item <= 3; ++item)
-                    exec(mov.db(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, quantidade, valor, Estornado) VALUES (1, ?, ?, ?, ?, 1, 10, 0)"),
-                         {pdv, hoje, numero, item});
+                    exec(mov.db(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, quantidade, valor, valororiginal, valorunitario, tributaca, horaminseg, Estornado) "
+                                                  "VALUES (1, ?, ?, ?, ?, ?, 1, 10, 10, 10, ?, '10:00:00', 0)"),
+                         {pdv, hoje, numero, item, QStringLiteral("78910000%1").arg(item * 1000 + i % 97, 5, 10, QLatin1Char('0')),
+                          QLatin1String(codigos[item - 1])});
                 exec(mov.db(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, ?, ?, ?, 1, 1, 30)"),
                      {pdv, hoje, numero});
             }
@@ -114,12 +139,18 @@ int main(int argc, char** argv)
         if (!s.FormCreate())
             throw std::runtime_error("início do serviço falhou");
         qint64 instrucoes = 0;
-        const auto contar = [&](const QString&) { ++instrucoes; };
+        QHash<QString, qint64> porInstrucao;
+        const auto contar = [&](const QString& sql) {
+            ++instrucoes;
+            ++porInstrucao[sql.simplified().left(70)];
+        };
         s.DM.gst().aoExecutar = contar;
         s.DMVexa.vexa().aoExecutar = contar;
         s.DMVexa.controle().aoExecutar = contar;
         s.tsOnlineClick(true);
 
+        const qint64 preparacoesAntes = ConsultaPreparada::totalPreparacoes();
+        const qint64 execucoesAntes = ConsultaPreparada::totalExecucoes();
         QElapsedTimer t;
         t.start();
         int transferidos = 0, ciclos = 0, outros = 0;
@@ -134,13 +165,33 @@ int main(int argc, char** argv)
         const double segundos = t.elapsed() / 1000.0;
         rusage uso{};
         getrusage(RUSAGE_SELF, &uso);
-        std::printf("receipts=%d terminals=%d cycles=%d carried=%d other=%d\n", receipts, terminals, ciclos, transferidos, outros);
-        std::printf("seconds=%.2f receipts_per_second=%.1f statements_per_receipt=%.1f peak_rss_mb=%.1f occurrences=%d\n",
-                    segundos, transferidos / (segundos > 0 ? segundos : 1), transferidos ? double(instrucoes) / transferidos : 0.0,
-                    uso.ru_maxrss / 1024.0, porta.ocorrencias);
+        qint64 itens = 0;
+        {
+            testdb::ScopedConnection bo(testdb::openFirebird(testdb::FirebirdLocation{fdb}, testdb::uniqueConnectionName()));
+            QSqlQuery q(bo.db());
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")) && q.next())
+                itens = q.value(0).toLongLong();
+        }
+        const double porCupom = transferidos ? 1.0 / transferidos : 0.0;
+        std::printf("receipts=%d terminals=%d cycles=%d carried=%d other=%d items_in_back_office=%lld\n", receipts, terminals,
+                    ciclos, transferidos, outros, itens);
+        std::printf("seconds=%.2f receipts_per_second=%.1f statements_per_receipt=%.1f statements_per_item=%.2f "
+                    "peak_rss_mb=%.1f occurrences=%d\n",
+                    segundos, transferidos / (segundos > 0 ? segundos : 1), instrucoes * porCupom,
+                    transferidos ? double(instrucoes) / (3.0 * transferidos) : 0.0, uso.ru_maxrss / 1024.0, porta.ocorrencias);
+        const qint64 prep = ConsultaPreparada::totalPreparacoes() - preparacoesAntes;
+        const qint64 exe = ConsultaPreparada::totalExecucoes() - execucoesAntes;
+        std::printf("kept_statement_runs=%lld prepared=%lld (%.0f%% of runs)\n", exe, prep, exe ? 100.0 * prep / exe : 0.0);
+        QList<std::pair<qint64, QString>> ordem;
+        for (auto it = porInstrucao.cbegin(); it != porInstrucao.cend(); ++it)
+            ordem.append({it.value(), it.key()});
+        std::sort(ordem.begin(), ordem.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::printf("most frequent statements (per receipt):\n");
+        for (qsizetype i = 0; i < ordem.size() && i < 12; ++i)
+            std::printf("  %6.2f  %s\n", ordem[i].first * porCupom, qPrintable(ordem[i].second));
         testdb::dropPosDatabases(servidor, pos);
         QFile::remove(fdb);
-        return transferidos == receipts ? 0 : 1;
+        return transferidos + outros >= receipts ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_ciclo: %s\n", e.what());
         return 1;

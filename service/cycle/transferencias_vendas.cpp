@@ -19,7 +19,12 @@ void TransferenciasVendas::SetSQL()
     m_itens.SetSQL();
 }
 
-bool TransferenciasVendas::validaVinculoTributacoes() { return m_trib.validaVinculoTributacoes(); }
+bool TransferenciasVendas::validaVinculoTributacoes()
+{
+    // The tax answers of the items are taken afresh after every check.
+    m_itens.esquecerTributacoes();
+    return m_trib.validaVinculoTributacoes();
+}
 
 void TransferenciasVendas::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData)
 {

@@ -4,7 +4,17 @@
 
 #include <QSqlError>
 
+#include <atomic>
+
 namespace dravo {
+
+namespace {
+std::atomic<qint64> g_preparacoes{0};
+std::atomic<qint64> g_execucoes{0};
+}  // namespace
+
+qint64 ConsultaPreparada::totalPreparacoes() { return g_preparacoes.load(); }
+qint64 ConsultaPreparada::totalExecucoes() { return g_execucoes.load(); }
 
 ConsultaPreparada::ConsultaPreparada(Conexao& conexao, QString sql) : m_conexao(conexao), m_sql(std::move(sql)) {}
 
@@ -25,6 +35,7 @@ QSqlQuery& ConsultaPreparada::preparar()
         m_geracao = m_conexao.geracao();
         m_transacao = m_conexao.numeroTransacao();
         ++m_preparacoes;
+        ++g_preparacoes;
         m_leituraAvulsa = false;
     }
     return m_consulta;
@@ -35,7 +46,15 @@ QSqlQuery& ConsultaPreparada::executar(const QList<ParametroSql>& parametros)
     QSqlQuery& q = preparar();
     for (const auto& [nome, valor] : parametros)
         q.bindValue(nome.startsWith(QLatin1Char(':')) ? nome : QLatin1Char(':') + nome, valor);
-    m_conexao.executar(q);
+    try {
+        m_conexao.executar(q);
+    } catch (...) {
+        // A refused run may leave the driver's own transaction of the statement open:
+        // preparing again ends it.
+        m_geracao = -1;
+        throw;
+    }
+    ++g_execucoes;
     m_leituraAvulsa = q.isSelect() && !m_conexao.emTransacao();
     return q;
 }

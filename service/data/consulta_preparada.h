@@ -22,6 +22,9 @@ public:
     const QString& sql() const { return m_sql; }
     // How many times it was prepared (for the tests of reconnection).
     int preparacoes() const { return m_preparacoes; }
+    // Preparations and runs of every kept statement of the process (for the benchmarks).
+    static qint64 totalPreparacoes();
+    static qint64 totalExecucoes();
 
 private:
     Conexao& m_conexao;

@@ -165,6 +165,31 @@ int classifVendaItem(const PedidoCupom& pedido, const QString& cgc)
     return cgc.trimmed() == QLatin1String(kCnpjClassif39) ? 39 : 0;
 }
 
+TributosItem ItensCupom::tributosDe(const QString& tributaca)
+{
+    const auto achado = m_tributos.constFind(tributaca);
+    if (achado != m_tributos.cend())
+        return achado.value();
+    const int falhasAntes = m_trib.falhasItem();
+    TributosItem t;
+    const QString convertido = m_trib.RetornaCodigoTributacao(tributaca, m_s.estado.CodLojaVexa);
+    double icms = 0, base = 0;
+    QString sit;
+    m_trib.AtribuiTributacao(convertido, 0, icms, base, sit);
+    t.ValICMS = icms;
+    t.DesSitTrib = sit;
+    t.tributado = sit == QLatin1String("T");  // a taxed item's base is its net value
+    t.codTributacao = (m_trib.SelecionaTributacao(convertido) > 0 && m_trib.CDSTributacao())
+                          ? m_trib.CDSTributacao()->COD_TRIBUTACAO
+                          : 0;
+    // An answer given on a failure is used for this item only: the next one asks again.
+    if (m_trib.falhasItem() == falhasAntes)
+        m_tributos.insert(tributaca, t);
+    return t;
+}
+
+void ItensCupom::esquecerTributacoes() { m_tributos.clear(); }
+
 struct ItensCupom::Consultas {
     explicit Consultas(Servico& s)
         : insercao(s.DM.gst(), kInsercao), validaItem(s.DM.gst(), kValidaItem), validaPdv(s.DM.gst(), kValidaPdv)
@@ -187,6 +212,7 @@ void ItensCupom::SetSQL()
 {
     // The statements are prepared on first use and again after a reconnection.
     m_q = std::make_unique<Consultas>(m_s);
+    m_tributos.clear();
 }
 
 bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja)
@@ -225,12 +251,6 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
     // NFC-e terminal (asked only where the rule needs it).
     std::optional<PedidoCupom> pedido;
     QHash<int, bool> pdvNfce;
-    struct Tributos {
-        ValoresTributacao valores;  // rate and situation (the base is the item's)
-        int codTributacao = 0;
-        bool tributado = false;
-    };
-    QHash<QString, Tributos> tributos;  // per point-of-sale tax code, within this receipt
 
     QString erroFinal;
     int conflitos = 0;
@@ -292,21 +312,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             const double juroCartao = numero(item, "JuroCartao");
             const double juroCheque = numero(item, "JuroCheque");
             valLiquido = valorVenda + juroCheque + juroCartao;
-            const QString tributaca = texto(item, "tributaca");
-            if (!tributos.contains(tributaca)) {
-                Tributos t;
-                const QString convertido = m_trib.RetornaCodigoTributacao(tributaca, m_s.estado.CodLojaVexa);
-                double icms = 0, base = 0;
-                QString sit;
-                m_trib.AtribuiTributacao(convertido, 0, icms, base, sit);
-                t.valores = {icms, 0, sit};
-                t.tributado = sit == QLatin1String("T");  // a taxed item's base is its net value
-                t.codTributacao = (m_trib.SelecionaTributacao(convertido) > 0 && m_trib.CDSTributacao())
-                                      ? m_trib.CDSTributacao()->COD_TRIBUTACAO
-                                      : 0;
-                tributos.insert(tributaca, t);
-            }
-            const Tributos& trib = tributos[tributaca];
+            const TributosItem trib = tributosDe(texto(item, "tributaca"));
             const double baseIcms = trib.tributado ? valLiquido : 0;
             processo = QStringLiteral("INCLUINDO ITEM TAB_PRODUTO_PDV. EAN: ") + codigo;
 
@@ -328,9 +334,9 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             traco(QStringLiteral("9 - ProcessaItens"));
             bind("DTA_SAIDA", dataItem);
             bind("DES_HORA", desHoraItem(hora));
-            bind("VAL_ICMS", fltRound(2, trib.valores.ValICMS));
+            bind("VAL_ICMS", fltRound(2, trib.ValICMS));
             bind("VAL_BC_ICMS", fltRound(2, baseIcms));
-            bind("DES_SITUACAO_TRIB", trib.valores.DesSitTrib);
+            bind("DES_SITUACAO_TRIB", trib.DesSitTrib);
             traco(QStringLiteral("10 - ProcessaItens"));
             bind("NUM_CUPOM_FISCAL", cupomItem);
             const QString barras = texto(item, "barras");

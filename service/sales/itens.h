@@ -8,6 +8,7 @@
 #include "service/cycle/cupom_frente.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -60,6 +61,14 @@ double vendaPdvItem(double valorunitario, double valororiginal, double quantidad
 // rule, 0 for every other.
 int classifVendaItem(const PedidoCupom& pedido, const QString& cgc);
 
+// What a point-of-sale tax code gives an item (the base is the item's own value).
+struct TributosItem {
+    double ValICMS = 0;
+    QString DesSitTrib;
+    bool tributado = false;  // situation "T": the base is the item's net value
+    int codTributacao = 0;   // the back-office tax record chosen, 0 without one
+};
+
 class ItensCupom {
 public:
     // verificaNfce(pdv, loja): NFC-e terminals as the document piece answers it.
@@ -82,7 +91,12 @@ public:
     // error is handled as any other.
     static constexpr int kTentativas = 3;
 
+    // The tax answers are kept per point-of-sale code from one binding check to the
+    // next (the check runs before every cycle and any change of the tables shows there).
+    void esquecerTributacoes();
+
 private:
+    TributosItem tributosDe(const QString& tributaca);
     struct Consultas;
     Servico& m_s;
     Tributacoes& m_trib;
@@ -90,6 +104,7 @@ private:
     std::function<int(int, int)> m_verificaNfce;
     ApoioItens& m_apoio;
     std::unique_ptr<Consultas> m_q;
+    QHash<QString, TributosItem> m_tributos;
 };
 
 }  // namespace dravo

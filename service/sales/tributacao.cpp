@@ -228,6 +228,7 @@ QString Tributacoes::RetornaCodigoTributacao(const QString& Tributacao, int /*Nr
         dep.ModoDepuracao(QStringLiteral("6 - RetornaCodigoTributacao Result ") + resultado);
         return resultado;
     } catch (const std::exception& e) {
+        ++m_falhasItem;
         m_s.log().registrarErroRotina(QStringLiteral("RetornaCodigoTributacao"), true, e);
         return {};
     }
@@ -267,6 +268,7 @@ void Tributacoes::AtribuiTributacao(const QString& Tribut, double valorItem, dou
         ValBCICMS = tributado ? valorItem : 0.0;
         DesSitTrib = situacao;
     } catch (const std::exception& e) {
+        ++m_falhasItem;
         m_s.log().registrarErroRotina(QStringLiteral("AtribuiTributacao"), false, e);
     }
 }
@@ -299,6 +301,7 @@ int Tributacoes::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV)
         return quantidade;
     } catch (const std::exception& e) {
         m_atual.reset();
+        ++m_falhasItem;
         m_s.log().registrarErroRotina(QStringLiteral("SelecionaTributacao"), true, e);
         return 0;
     }

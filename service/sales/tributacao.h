@@ -71,6 +71,9 @@ public:
     // Number of back-office tax records of a bound code (those with a base code first,
     // else all); the first one is left in CDSTributacao(). 0 on error (recorded).
     int SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV);
+    // How many of the three item look-ups above failed so far (a caller keeping their
+    // answers must not keep an answer given on a failure).
+    int falhasItem() const { return m_falhasItem; }
     const std::optional<RegistroTributacao>& CDSTributacao() const { return m_atual; }
 
     // The binding check: true means the reading must stop. Fills divergencias(), sets or
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<Consultas> m_q;
     std::optional<RegistroTributacao> m_atual;
     QList<TributacaoDivergente> m_divergencias;
+    int m_falhasItem = 0;
     QList<TributacaoFrente> m_tributacoesFrente;
     bool m_tributacoesFrenteLidas = false;
     QString m_sqlValidaTribRet;  // built by SetSQL (or at the first check)
