@@ -314,3 +314,26 @@ TEST(Itens, RecusasDaRetaguarda)
         EXPECT_DOUBLE_EQ(l.estoque(kEan2), caso.linhas == 3 ? -2 : 0);
     }
 }
+
+// A reset that fails leaves the receipt's earlier rows: they are not written twice.
+TEST(Itens, ReleituraSemResetNaoDobraItens)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaItens l;
+    const CupomFrente c = l.cupomFrente(QStringLiteral("000200"));
+    l.itemFrente(c.nrocupom, 1, kEan1, 1, 10.0, QStringLiteral("T1"));
+    l.itemFrente(c.nrocupom, 2, kEan2, 2, 5.0, QStringLiteral("T2"));
+    ASSERT_TRUE(l.processar(c));
+    l.executar(l.bo(), QStringLiteral("INSERT INTO TST_FALHA_PROGRAMADA (NOM_TABELA, TIPO_FALHA) VALUES ('DELETE TAB_PRODUTO_PDV', 'ERRO')"));
+    l.porta.ocorrencias.clear();
+
+    EXPECT_TRUE(l.processar(c));
+    EXPECT_EQ(l.linhas(), 2);
+    EXPECT_DOUBLE_EQ(l.estoque(kEan1), -1);  // the failed reset gave nothing back
+    EXPECT_DOUBLE_EQ(l.estoque(kEan2), -2);
+    EXPECT_EQ(l.titulosOcorrencias(),
+              (QStringList{QStringLiteral("Procedure de cancelamento de Itens"), QStringLiteral("Validação de itens do cupom"),
+                           QStringLiteral("Validação de itens do cupom")}));
+    EXPECT_EQ(l.porta.ocorrencias.at(2).excecao, QStringLiteral("Item duplicado na leitura do cupom. Sequencial: 2"));
+    EXPECT_EQ(l.porta.ocorrencias.at(2).tipo, 1);
+}
