@@ -1,7 +1,7 @@
 // Shows the main window as a running store would see it, fed with sample events instead
 // of an engine (no databases). Used for screenshots and to check the look.
 //
-//   dravo_window_preview [--aba principal|depuracao|processos|parametros|monitoramento]
+//   dravo_window_preview [--aba principal|depuracao|processos|parametros|monitoramento|tributacoes]
 //                        [--geometria ARQUIVO] [--imagem ARQUIVO.png]
 //
 // --geometria writes "largura altura x y" of the framed window once it is on the screen;
@@ -57,6 +57,8 @@ int indiceAba(const QString& nome, int* subAba)
     }
     if (nome == QLatin1String("monitoramento"))
         return MainWindow::AbaMonitoramento;
+    if (nome == QLatin1String("tributacoes"))
+        return MainWindow::AbaTributacoes;
     return MainWindow::AbaPrincipal;
 }
 
@@ -93,6 +95,13 @@ int main(int argc, char** argv)
     janela.mostrarOnline(false);
     janela.mostrarInformacao(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!"));
     janela.preencherLog(linhasLogExemplo());
+    // A rate that differs (blocking) and a point-of-sale code without a back-office record.
+    janela.mostrarTributacoesDivergentes(
+        {TributacaoDivergente{QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("18"), QStringLiteral("01"),
+                              QStringLiteral("12"), QStringLiteral("0")},
+         TributacaoDivergente{QString(), QString(), QString(), QStringLiteral("09"), QStringLiteral("25"), QStringLiteral("0")}});
+    if (opcoes.value(QStringLiteral("aba")) == QLatin1String("tributacoes"))
+        janela.mostrarAbaTributacoes(true);
     janela.adicionarLinhaMonitor(QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_LOG_ONLINE WHERE ..."));
 
     const QStringList passos{QStringLiteral("1- FormCreate"), QStringLiteral("2 - FormCreate 1"),
