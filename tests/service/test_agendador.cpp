@@ -20,6 +20,16 @@ using namespace dravo::teste;
 
 namespace {
 
+// The engine may emit before the test starts waiting: count what arrived, then wait.
+bool aguardarSinal(QSignalSpy& spy, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (spy.count() == 0 && t.elapsed() < ms)
+        spy.wait(50);
+    return spy.count() > 0;
+}
+
 // Records the calls of the later subsystems' seams.
 class ExtensoesGravadoras : public ExtensoesServico {
 public:
@@ -293,7 +303,7 @@ TEST(Agendador, CiclosNuncaSeSobrepoemEDesligarEsperaOCiclo)
     QSignalSpy online(&engine, &Engine::onlineAlterado);
     engine.iniciarThread();
     QMetaObject::invokeMethod(&engine, "iniciar", Qt::QueuedConnection);
-    ASSERT_TRUE(inicio.wait(30000));
+    ASSERT_TRUE(aguardarSinal(inicio, 30000));
     ASSERT_TRUE(inicio.at(0).at(0).toBool());
 
     QMetaObject::invokeMethod(&engine, "definirOnline", Qt::QueuedConnection, Q_ARG(bool, true));
@@ -348,9 +358,9 @@ TEST(Agendador, VisualizadorDeLogPeloMotor)
     QSignalSpy log(&engine, &Engine::logCarregado);
     engine.iniciarThread();
     QMetaObject::invokeMethod(&engine, "iniciar", Qt::QueuedConnection);
-    ASSERT_TRUE(inicio.wait(30000));
+    ASSERT_TRUE(aguardarSinal(inicio, 30000));
     // The start ends offline with a refresh of the viewer: today's rows of the store.
-    ASSERT_TRUE(log.count() > 0 || log.wait(10000));
+    ASSERT_TRUE(aguardarSinal(log, 10000));
     auto linhas = log.last().at(0).value<QList<LinhaLog>>();
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_EQ(linhas.last().ocorrencia, QStringLiteral("Abertura do DRAVO."));
@@ -360,7 +370,7 @@ TEST(Agendador, VisualizadorDeLogPeloMotor)
     f.tipo = 2;
     log.clear();
     QMetaObject::invokeMethod(&engine, "pesquisarLog", Qt::QueuedConnection, Q_ARG(dravo::FiltroLog, f));
-    ASSERT_TRUE(log.wait(10000));
+    ASSERT_TRUE(aguardarSinal(log, 10000));
     EXPECT_TRUE(log.last().at(0).value<QList<LinhaLog>>().isEmpty());
 
     // A refresh that fails is recorded once and does not refresh itself again.
@@ -368,8 +378,16 @@ TEST(Agendador, VisualizadorDeLogPeloMotor)
     log.clear();
     f.tipo = -1;
     QMetaObject::invokeMethod(&engine, "pesquisarLog", Qt::QueuedConnection, Q_ARG(dravo::FiltroLog, f));
+    const auto registradas = [&] {
+        return amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'pesquisaLogOnline'"));
+    };
+    for (int i = 0; i < 300 && registradas() == 0; ++i) {  // up to 30 s on a loaded machine
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    }
+    // Given time to refresh itself again, it does not.
     QThread::msleep(1500);
     QCoreApplication::processEvents();
     engine.pararThread();
-    EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'pesquisaLogOnline'")), 1);
+    EXPECT_EQ(registradas(), 1);
 }

@@ -1,12 +1,5 @@
 #include "loja_vendas.h"
 
-#include "common/vizir_record.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <stdexcept>
 
 namespace dravo::vendas {
@@ -36,102 +29,33 @@ QString chaveSat(const QString& serieSat, int numeroCfe, const QString& codigo)
                      + QStringLiteral("%1").arg(numeroCfe, 6, 10, QLatin1Char('0')) + codigo);
 }
 
-namespace {
-QSqlQuery rodar(QSqlDatabase db, const QString& sql, const QVariantList& params)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    return q;
-}
-}  // namespace
-
 LojaVendas::LojaVendas(const QList<LojaFrenteTeste>& lojas)
 {
-    m_servidor = testdb::MariaDbServer::fromEnvironment();
-    m_pos = testdb::createPosDatabases(m_servidor, QStringLiteral("vnd"));
-    m_fdb = testdb::uniqueTempPath(QStringLiteral("vendas.fdb"));
-    testdb::createBackOfficeDatabase(m_fdb);
-    m_nomeBo = testdb::uniqueConnectionName(QStringLiteral("vendas_bo"));
-    m_nomeCtl = testdb::uniqueConnectionName(QStringLiteral("vendas_ctl"));
-    m_nomeMov = testdb::uniqueConnectionName(QStringLiteral("vendas_mov"));
-    testdb::FirebirdLocation local;
-    local.path = m_fdb;
-    testdb::openFirebird(local, m_nomeBo);
-    testdb::openMariaDb(m_servidor, m_pos.controle, m_nomeCtl);
-    testdb::openMariaDb(m_servidor, m_pos.movimento, m_nomeMov);
-
-    VizirRecord r;
-    r.definirValor(1, QStringLiteral("LOCALHOST"));
-    r.definirValor(3, QStringLiteral("0"));
-    r.definirValor(5, m_fdb);
-    r.definirValor(13, QStringLiteral("SYSDBA"));
-    r.definirValor(14, QStringLiteral("masterkey"));
-    r.definirValor(44, QStringLiteral("%1:%2").arg(m_servidor.host).arg(m_servidor.port));
-    r.definirValor(45, m_pos.movimento);
-    r.definirValor(46, QStringLiteral("1"));
-    r.definirValor(47, m_servidor.user);
-    r.definirValor(48, m_servidor.password);
-    r.definirValor(61, m_pos.controle);
-    r.definirValor(63, m_servidor.user);
-    r.definirValor(64, m_servidor.password);
-    const QString vizir = QDir(m_dir.path()).filePath(QStringLiteral("VIZIR.XML"));
-    QString erro;
-    if (!r.gravar(vizir, &erro))
-        throw std::runtime_error(erro.toStdString());
-
-    for (const LojaFrenteTeste& l : lojas)
+    const LojaFrenteTeste& servida = lojas.first();
+    m_amb.semearLoja(1, servida.cgc, true, servida.nroloja);
+    for (qsizetype i = 1; i < lojas.size(); ++i)
         executar(ctl(), QStringLiteral("INSERT INTO pf_loja (nroloja, cgc, razao, nome_fantasia, versao) VALUES (?, ?, ?, ?, 5000)"),
-                 {l.nroloja, l.cgc, QStringLiteral("Loja %1 Ltda").arg(l.nroloja), QStringLiteral("Loja %1").arg(l.nroloja)});
-    executar(bo(), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, FLG_DESATIVADA) "
-                                  "VALUES (1, 'LOJA 1', 'Loja 1', ?, 'N')"),
-             {lojas.first().cgc});
-    executar(bo(), QStringLiteral("INSERT INTO TAB_PARAMETRO_EMPRESA (COD_PARCEIRO) VALUES (900)"));
-    executar(bo(), QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'CONSUMIDOR', '')"));
-
+                 {lojas[i].nroloja, lojas[i].cgc, QStringLiteral("Loja %1 Ltda").arg(lojas[i].nroloja),
+                  QStringLiteral("Loja %1").arg(lojas[i].nroloja)});
     dep.definirModo(true);
     QObject::connect(&dep, &Depuracao::linha, [this](const QString& linha) {
         const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));
         tracos << (i < 0 ? linha : linha.mid(i + 11));
     });
-
-    OpcoesServico o;
-    o.caminhoVizir = vizir;
-    o.caminhoIni = QDir(m_dir.path()).filePath(QStringLiteral("DRAVOVEXA.ini"));
+    OpcoesServico o = m_amb.opcoes(IdentidadeMaquina{QStringLiteral("CAIXA-VENDAS"), QStringLiteral("/opt/dravo/"),
+                                                     QStringLiteral("10.1.1.1"), QStringLiteral("caixa")});
     o.sufixoConexao = QStringLiteral("-vendas");
-    o.maquina = IdentidadeMaquina{QStringLiteral("CAIXA-VENDAS"), QStringLiteral("/opt/dravo/"),
-                                  QStringLiteral("10.1.1.1"), QStringLiteral("caixa")};
     m_servico = std::make_unique<Servico>(porta, dep, o);
     if (!m_servico->FormCreate())
         throw std::runtime_error("FormCreate falhou");
-    if (m_servico->estado.CodLoja != 1 || m_servico->estado.CodLojaVexa != lojas.first().nroloja)
+    if (m_servico->estado.CodLoja != 1 || m_servico->estado.CodLojaVexa != servida.nroloja)
         throw std::runtime_error("loja não identificada");
     porta.ocorrencias.clear();
     porta.informacoes.clear();
     tracos.clear();
 }
 
-LojaVendas::~LojaVendas()
-{
-    m_servico.reset();
-    for (const QString& nome : {m_nomeBo, m_nomeCtl, m_nomeMov}) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(nome, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
-    }
-    try {
-        testdb::dropPosDatabases(m_servidor, m_pos);
-    } catch (...) {
-    }
-    QFile::remove(m_fdb);
-}
+LojaVendas::~LojaVendas() { m_servico.reset(); }
 
 QStringList LojaVendas::titulosOcorrencias() const
 {
@@ -149,21 +73,23 @@ const OcorrenciaInfo* LojaVendas::ocorrencia(const QString& titulo) const
     return nullptr;
 }
 
-QSqlDatabase LojaVendas::bo() { return QSqlDatabase::database(m_nomeBo); }
-QSqlDatabase LojaVendas::ctl() { return QSqlDatabase::database(m_nomeCtl); }
-QSqlDatabase LojaVendas::mov() { return QSqlDatabase::database(m_nomeMov); }
+QSqlDatabase LojaVendas::bo() { return m_amb.bo(); }
+QSqlDatabase LojaVendas::ctl() { return m_amb.ctl(); }
+QSqlDatabase LojaVendas::mov() { return m_amb.mov(); }
 
 QVariant LojaVendas::valor(QSqlDatabase db, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = rodar(db, sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    return m_amb.valor(db, sql, params);
 }
 
-void LojaVendas::executar(QSqlDatabase db, const QString& sql, const QVariantList& params) { rodar(db, sql, params); }
+void LojaVendas::executar(QSqlDatabase db, const QString& sql, const QVariantList& params)
+{
+    m_amb.executar(db, sql, params);
+}
 
 int LojaVendas::contar(QSqlDatabase db, const QString& sql, const QVariantList& params)
 {
-    return valor(db, sql, params).toInt();
+    return m_amb.contar(db, sql, params);
 }
 
 void LojaVendas::versaoFrente(int versao) { executar(ctl(), QStringLiteral("UPDATE pf_loja SET versao = ?"), {versao}); }

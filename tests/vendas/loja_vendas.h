@@ -4,6 +4,8 @@
 // back-office store 1, version 5000), with what it recorded (occurrences, trace points)
 // and small helpers that put rows in and read them back through test connections.
 
+#include "ambiente.h"
+
 #include "db/loader/testdb.h"
 #include "service/shell/depuracao.h"
 #include "service/shell/servico.h"
@@ -12,7 +14,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace dravo::vendas {
 
-inline const QString kCnpjLoja = QStringLiteral("11222333000181");
+using teste::kCnpjLoja;
 inline const QDate kDia(2024, 7, 15);
 
 // A 44-digit access key with its modulo-11 check digit. NFC-e (model 65): state, YYMM,
@@ -92,18 +93,8 @@ public:
     void item(int loja, const QDate& data, int pdv, int cupom, double valor = 10.0, const QString& cancelado = QStringLiteral("N"));
 
 private:
-    QTemporaryDir m_dir;
-    testdb::MariaDbServer m_servidor;
-    testdb::PosDatabases m_pos;
-    QString m_fdb;
-    QString m_nomeBo, m_nomeCtl, m_nomeMov;
+    teste::AmbienteLoja m_amb;
     std::unique_ptr<Servico> m_servico;
 };
-
-#define DRAVO_EXIGE_BANCOS()                                                                     \
-    do {                                                                                         \
-        if (!::dravo::testdb::MariaDbServer::environmentAvailable())                            \
-            GTEST_SKIP() << "DRAVO_TEST_MYSQL_* não definidos: rode pelo scripts/test";          \
-    } while (0)
 
 }  // namespace dravo::vendas

@@ -293,8 +293,9 @@ TEST(Itens, RecusasDaRetaguarda)
             levantou = true;
         }
         EXPECT_EQ(levantou, caso.levanta);
-        if (!caso.levanta)
+        if (!caso.levanta) {
             EXPECT_EQ(resultado, caso.resultado);
+        }
         EXPECT_EQ(l.linhas(), caso.linhas);
         EXPECT_EQ(l.titulosOcorrencias(), caso.titulos);
         ASSERT_FALSE(l.porta.ocorrencias.isEmpty());
