@@ -28,6 +28,13 @@ QString textoErroSql(const QSqlError& erro)
     return banco + QLatin1Char(' ') + driver;
 }
 
+QString instrucaoDe(const std::exception& e)
+{
+    if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
+        return b->instrucao();
+    return {};
+}
+
 bool contemMarcador(const QString& texto, QStringView marcador)
 {
     return texto.contains(marcador, Qt::CaseInsensitive);

@@ -60,6 +60,9 @@ public:
 // the database's own text followed by the driver's, without repeating one in the other.
 QString textoErroSql(const QSqlError& erro);
 
+// The statement a database error came from (empty for any other error).
+QString instrucaoDe(const std::exception& e);
+
 // True when the error text carries the marker word (case-insensitive).
 bool contemMarcador(const QString& texto, QStringView marcador);
 

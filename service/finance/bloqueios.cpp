@@ -97,11 +97,10 @@ bool verificaTesourariaConferida(Servico& s, int pLoja, int pPdv, const QDate& p
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
         // Unanswered, the treasury counts as conferred: nothing is removed on a guess.
-        const auto* b = dynamic_cast<const ErroBanco*>(&e);
         s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPdv, 0, QStringLiteral("Verificação de tesouraria conferida"),
                             QStringLiteral("Erro na verificação de tesouraria conferida"),
                             QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e),
-                            b ? b->instrucao() : QString(), TipoErroDravo, true);
+                            instrucaoDe(e), TipoErroDravo, true);
         return true;
     }
 }
@@ -116,10 +115,9 @@ QDate DataUltimaInventario(Servico& s, int Loja)
             return {};
         return q.value(0).toDate();
     } catch (const std::exception& e) {
-        const auto* b = dynamic_cast<const ErroBanco*>(&e);
         s.log().HandleError(s.agora(), 0, 0, QStringLiteral("DataUltimaInventario"),
                             QStringLiteral("Erro na function DataUltimaInventario"), RegistroOcorrencias::textoExcecao(e),
-                            b ? b->instrucao() : QString(), TipoErroDravo, true);
+                            instrucaoDe(e), TipoErroDravo, true);
         return {};
     }
 }

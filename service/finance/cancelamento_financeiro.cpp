@@ -78,10 +78,9 @@ bool cancelamentoFinanceiroCOO(Servico& s, const QDateTime& pData, int pLoja, in
         // All four deletions were rolled back together on leaving the scope.
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         traco(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + texto);
-        const auto* b = dynamic_cast<const ErroBanco*>(&e);
         s.log().HandleError(pData, pPDV, pCupom, QStringLiteral("cancelamentoFinanceiroCOO"),
                             QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), texto,
-                            b ? b->instrucao() : QString(), TipoErroDravo, true);
+                            instrucaoDe(e), TipoErroDravo, true);
         return false;
     }
 }

@@ -21,10 +21,9 @@ bool existeAgendamentoCupom(Servico& s, const QDate& pData, int pLoja, int pPdv,
              {QStringLiteral(":NUM_CUPOM"), pCupom}});
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
-        const auto* b = dynamic_cast<const ErroBanco*>(&e);
         s.log().HandleError(s.agora(), 0, 0, QStringLiteral("existeAgendamentoCupom"),
                             QStringLiteral("Erro na function existeAgendamentoCupom"),
-                            RegistroOcorrencias::textoExcecao(e), b ? b->instrucao() : QString(), TipoErroDravo, true);
+                            RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
         return false;
     }
 }

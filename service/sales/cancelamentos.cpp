@@ -20,13 +20,6 @@ namespace {
 
 void traco(Servico& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
 
-QString instrucaoDe(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
-        return b->instrucao();
-    return {};
-}
-
 QString dataTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 QString pdvFrente(int pdv) { return strPadChL(QString::number(pdv), QLatin1Char('0'), 3); }
 QString cupomFrente(int cupom) { return strPadChL(QString::number(cupom), QLatin1Char('0'), 6); }
@@ -186,6 +179,16 @@ Cancelamentos::Consultas& Cancelamentos::consultas()
     return *m_q;
 }
 
+void Cancelamentos::estornaEstoque(const QDate& data, int loja, int pdv, int cupom)
+{
+    consultas().reversao.executar(chamadaCancTotalCoo(m_s.DM.dialeto(), loja, data, pdv, cupom).parametros);
+}
+
+void Cancelamentos::deletaItens(const QDate& data, int loja, int pdv, int cupom)
+{
+    consultas().deletaItens.executar(chaveItens(loja, data, pdv, cupom));
+}
+
 bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom)
 {
     Servico& s = m_s;
@@ -194,17 +197,16 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int
         traco(s, QStringLiteral("1 - PR_CancVendaCoo"));
         Consultas& q = consultas();
         traco(s, QStringLiteral("2 - PR_CancVendaCoo"));
-        const ChamadaRotina chamada = chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPdv, pCupom);
         traco(s, QStringLiteral("8 - PR_CancVendaCoo"));
-        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + chamada.sql);
+        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + q.reversao.sql());
         // The stock goes back and the rows go in one transaction: a delete that fails
         // leaves the stock as it was, and the next reset reverses it once.
         Transacao tr(gst);
         traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL SPCancLeitura"));
-        q.reversao.executar(chamada.parametros);
+        estornaEstoque(pData, pLoja, pPdv, pCupom);
         traco(s, QStringLiteral("PR_CancVendaCoo, Depois ExecSQL SPCancLeitura"));
         traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL qryDeletaItens"));
-        q.deletaItens.executar(chaveItens(pLoja, pData, pPdv, pCupom));
+        deletaItens(pData, pLoja, pPdv, pCupom);
         traco(s, QStringLiteral("PR_CancVendaCoo, Depois ExecSQL qryDeletaItens"));
         tr.confirmar();
         return true;
@@ -260,11 +262,10 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
             // if the removal fails, the stock is not left reversed for the next attempt to
             // reverse it again.
             Transacao tr(gst);
-            const ChamadaRotina reversao = chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPDV, pCUPOM);
-            gst.executar(reversao.sql, reversao.parametros);
+            estornaEstoque(pData, pLoja, pPDV, pCUPOM);
 
             traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
-            gst.executar(kDeletaItens, chaveItens(pLoja, pData, pPDV, pCUPOM));
+            deletaItens(pData, pLoja, pPDV, pCUPOM);
 
             traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
             if (pDeletaTabSeqCupom) {

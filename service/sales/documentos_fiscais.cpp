@@ -25,13 +25,6 @@ void traco(Servico& s, const QString& texto) { s.depuracao().ModoDepuracao(texto
 QString pdvFrente(const QString& pdv) { return strPadChL(pdv.trimmed(), QLatin1Char('0'), 3); }
 QString cupomFrente(const QString& cupom) { return strPadChL(cupom.trimmed(), QLatin1Char('0'), 6); }
 
-QString instrucaoDe(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
-        return b->instrucao();
-    return {};
-}
-
 // A document number as the point of sale gives it: empty counts as 0.
 int numeroDocumento(const QString& texto, const QString& origem)
 {

@@ -85,11 +85,6 @@ int inteiro(const QSqlRecord& r, const char* campo)
     return paraInteiro(v.toString(), QLatin1String(campo));
 }
 
-bool contemMaiusculo(const QString& msg, const char* marcador)
-{
-    return msg.toUpper().contains(QLatin1String(marcador));
-}
-
 }  // namespace
 
 ApoioItens& apoioItensPadrao()
@@ -224,7 +219,8 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
     const int pdvCupom = c.numeroPdv();
     const int numeroCupom = c.numeroCupom();
     const QString cgc = m_s.lojaAtual() ? m_s.lojaAtual()->cgc.trimmed() : QString();
-    QString processo;
+    // The step text the refusal entries start with (the driver's until the first insert).
+    QString processo = QStringLiteral("PROCESSANDO ITENS!");
 
     struct Limpeza {
         PortaJanela& porta;
@@ -259,14 +255,16 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
     int i = 0;
     while (i < total) {
         const QSqlRecord& item = itens.at(i);
+        const QDate dataItem = item.value(QStringLiteral("dataproc")).toDate();
+        const QDateTime dataOcorrencia(dataItem, QTime());
+        int pdvItem = 0;
+        int cupomItem = 0;
         QString codigo;
         double valLiquido = 0;
         try {
-            const QDate dataItem = item.value(QStringLiteral("dataproc")).toDate();
-            const int pdvItem = inteiro(item, "pdv");
-            const int cupomItem = inteiro(item, "nrocupom");
+            pdvItem = inteiro(item, "pdv");
+            cupomItem = inteiro(item, "nrocupom");
             const int seqItem = item.value(QStringLiteral("item")).toInt();
-            const QDateTime dataOcorrencia(dataItem, QTime());
 
             QSqlQuery& dup = m_q->validaItem.executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
                                                        {QStringLiteral(":DTA_SAIDA"), dataItem},
@@ -373,13 +371,6 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
         } catch (const std::exception& e) {
             const QString msg = RegistroOcorrencias::textoExcecao(e);
             traco(QStringLiteral("1 - ProcessaItens ") + msg);
-            const QDateTime dataOcorrencia(item.value(QStringLiteral("dataproc")).toDate(), QTime());
-            int pdvItem = 0, cupomItem = 0;
-            try {
-                pdvItem = inteiro(item, "pdv");
-                cupomItem = inteiro(item, "nrocupom");
-            } catch (const std::exception&) {
-            }
             const QString base = processo + QStringLiteral(" Prod: ") + codigo + QStringLiteral(", Valor Total: ");
             const QString textoD = base + texto(item, "valor");
             const QString textoV = base + QString::number(valLiquido, 'g', 15);
@@ -400,14 +391,14 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
                           QStringLiteral("Erro"), TipoAvisoDravo, false);
                 erroFinal = msg;
                 break;
-            } else if (contemMaiusculo(msg, "DEADLOCK") || contemMaiusculo(msg, "CONFLITO")) {
+            } else if (contemMarcador(msg, u"DEADLOCK") || contemMarcador(msg, u"CONFLITO")) {
                 if (++conflitos < kTentativas) {
                     registrar(QStringLiteral("Conflito na inclusão de itens."), QStringLiteral(" 20 ") + textoV, msg,
                               QStringLiteral("O item será processado novamente."), TipoAvisoDravo, false);
                     continue;  // the same item again
                 }
                 outro = true;
-            } else if (contemMaiusculo(msg, "ACCESS VIOLATION")) {
+            } else if (contemMarcador(msg, u"ACCESS VIOLATION")) {
                 if (++reinicios < kTentativas) {
                     registrar(QStringLiteral("Erro na inclusão dos itens do cupom."), QStringLiteral(" 21 ") + textoV,
                               msg, QStringLiteral("Os itens serão processados novamente."), TipoAvisoDravo, false);

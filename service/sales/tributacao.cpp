@@ -23,19 +23,6 @@ const QString kTraco = QStringLiteral("validaVinculoTributacoes, ");
 // Kind of back office in the point of sale's binding table.
 constexpr int kTipoRetaguarda = 16;
 
-QString instrucaoDe(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
-        return b->instrucao();
-    return {};
-}
-
-// A select kept prepared on the back office outside a transaction would go on reading
-// the snapshot it first ran in (the driver keeps its own transaction open until the
-// statement is prepared again): the back-office look-ups run in the caller's transaction,
-// or in one of their own that ends with them (nothing is written, it is rolled back).
-using LeituraRetaguarda = Transacao;
-
 // Codes are compared as the back office pads them: "1" is "01".
 QString codigoPreenchido(const QString& codigo) { return strPadChL(codigo, QLatin1Char('0'), 2); }
 
@@ -248,7 +235,6 @@ void Tributacoes::AtribuiTributacao(const QString& Tribut, double valorItem, dou
                                     QString& DesSitTrib)
 {
     try {
-        LeituraRetaguarda leitura(m_s.DM.gst());
         const QString preenchido = codigoPreenchido(Tribut);
         auto linha = consultaTributacaoItem(preenchido);
         if (!linha && preenchido != Tribut)
@@ -277,7 +263,6 @@ int Tributacoes::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV)
 {
     m_atual.reset();
     try {
-        LeituraRetaguarda leitura(m_s.DM.gst());
         Consultas& c = consultas();
         int quantidade = 0;
         for (ConsultaPreparada* consulta : {&c.comBase, &c.semBase}) {
@@ -470,7 +455,6 @@ QString Tributacoes::BuscaTipoFinalizadoraTributacao(double icms)
 int Tributacoes::VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA)
 {
     try {
-        LeituraRetaguarda leitura(m_s.DM.gst());
         QSqlQuery& q = consultas().pdv.executar({{QStringLiteral(":COD_LOJA"), pCOD_LOJA},
                                                  {QStringLiteral(":COD_PDVINT"), pCOD_PDV}});
         const int tipo = q.next() ? q.value(0).toInt() : 0;
