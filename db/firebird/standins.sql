@@ -300,6 +300,13 @@ BEGIN
   EXECUTE PROCEDURE TST_VERIFICA_FALHA('TAB_SEQ_CUPOM', NULL);
 END^
 
+CREATE OR ALTER TRIGGER TRG_TAB_CUPOM_CANCELADO_BI FOR TAB_CUPOM_CANCELADO
+ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('TAB_CUPOM_CANCELADO', NULL);
+END^
+
 -- Summary map: refused when the store, day and terminal already have one (verified or
 -- not); a map inserted with COD_MR 0 takes the next number of the store's
 -- TAB_CONTROLE_FISCAL row, and is refused when the store has none.

@@ -41,6 +41,28 @@ void appendDpbString(QByteArray& dpb, char item, const QByteArray& value)
     dpb.append(value);
 }
 
+// Parameters of an attachment as location's user.
+QByteArray loginDpb(const FirebirdLocation& location)
+{
+    QByteArray dpb;
+    dpb.append(static_cast<char>(isc_dpb_version1));
+    appendDpbString(dpb, isc_dpb_user_name, location.user.toUtf8());
+    appendDpbString(dpb, isc_dpb_password, location.password.toUtf8());
+    return dpb;
+}
+
+// Whether the status holds the given error code (main or secondary).
+bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
+{
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && status[i] != isc_arg_end;) {
+        const ISC_STATUS kind = status[i];
+        if (kind == isc_arg_gds && status[i + 1] == code)
+            return true;
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 // Creates the database file; then switches it to asynchronous writes, since these
 // databases serve tests and demonstrations, where a commit does not need to wait for
 // the disk.
@@ -60,10 +82,7 @@ void createFirebirdFile(const FirebirdLocation& location)
                  .arg(location.connectionString(), statusText(status)));
     isc_detach_database(status, &db);
 
-    QByteArray dpb;
-    dpb.append(static_cast<char>(isc_dpb_version1));
-    appendDpbString(dpb, isc_dpb_user_name, location.user.toUtf8());
-    appendDpbString(dpb, isc_dpb_password, location.password.toUtf8());
+    QByteArray dpb = loginDpb(location);
     dpb.append(static_cast<char>(isc_dpb_force_write));
     dpb.append(static_cast<char>(1));
     dpb.append(static_cast<char>(0));
@@ -132,13 +151,44 @@ QString createBackOfficeOnServer(const QString& host, int port, const QString& u
     if (host.isEmpty() || fdbPath.isEmpty())
         fail(QStringLiteral("Informe o servidor e o caminho do arquivo do banco Firebird."));
     FirebirdLocation location;
-    location.path = QFileInfo(fdbPath).absoluteFilePath();
+    location.path = fdbPath;
     location.host = host;
     location.port = port;
     location.user = user;
     location.password = password;
     loadBackOffice(location);
     return location.connectionString();
+}
+
+bool firebirdDatabaseExists(const FirebirdLocation& location)
+{
+    const QByteArray where = location.connectionString().toLocal8Bit();
+    const QByteArray dpb = loginDpb(location);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, where.constData(), &db, static_cast<short>(dpb.size()), dpb.constData())) {
+        if (statusHas(status, isc_io_error))
+            return false;
+        fail(QStringLiteral("Não foi possível conectar ao banco Firebird %1: %2")
+                 .arg(location.connectionString(), statusText(status)));
+    }
+    isc_detach_database(status, &db);
+    return true;
+}
+
+void dropFirebirdDatabase(const FirebirdLocation& location)
+{
+    const QByteArray where = location.connectionString().toLocal8Bit();
+    const QByteArray dpb = loginDpb(location);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, where.constData(), &db, static_cast<short>(dpb.size()), dpb.constData())
+        || isc_drop_database(status, &db)) {
+        const QString erro = statusText(status);
+        if (db)
+            isc_detach_database(status, &db);
+        fail(QStringLiteral("Não foi possível apagar o banco Firebird %1: %2").arg(location.connectionString(), erro));
+    }
 }
 
 void loadBackOfficeDemo(const FirebirdLocation& location)

@@ -130,10 +130,18 @@ QSqlDatabase openFirebird(const FirebirdLocation& location, const QString& conne
 // firebird/backoffice.sql and firebird/standins.sql.
 void createBackOfficeDatabase(const QString& fdbPath);
 
-// The same through a Firebird server (fdbPath is a path on the server's machine, here
-// this machine). Returns the connection string "host/port:path".
+// The same through a Firebird server. fdbPath is passed as given: a path on the
+// server's machine (or an alias the server knows), which the server must be able to
+// write. Returns the connection string "host/port:path".
 QString createBackOfficeOnServer(const QString& host, int port, const QString& user, const QString& password,
                                  const QString& fdbPath);
+
+// Whether a database opens at location: false when its file cannot be opened (as when
+// there is none); any other failure (no server, refused login) throws.
+bool firebirdDatabaseExists(const FirebirdLocation& location);
+
+// Removes the database at location (its file goes with it).
+void dropFirebirdDatabase(const FirebirdLocation& location);
 
 // Loads the demonstration data of demo/backoffice_demo.sql.
 void loadBackOfficeDemo(const FirebirdLocation& location);

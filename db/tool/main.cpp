@@ -1,11 +1,17 @@
 // dravo-db: creates the point-of-sale databases (MariaDB) or the back-office database
-// (embedded Firebird file) with their schema and, on request, the demonstration data.
+// (embedded Firebird file or a database of a Firebird server) with their schema and, on
+// request, the demonstration data; opens a store's day in the back office.
 //
 //   dravo-db pos --host H --port P --user U --movimento DB --controle DB [--demo] [--recriar]
-//       (password from the environment variable DRAVO_DB_PASSWORD)
-//   dravo-db retaguarda ARQUIVO.fdb [--demo] [--cnpj CNPJ] [--recriar]
-//   dravo-db resumo ARQUIVO.fdb
+//   dravo-db retaguarda BANCO [--user U] [--demo] [--cnpj CNPJ] [--recriar]
+//   dravo-db abrir-dia BANCO --loja N [--data dd/MM/yyyy] [--user U] [--ini DRAVOVEXA.ini]
+//   dravo-db resumo BANCO [--user U]
+//
+// BANCO is a file of the embedded engine or a server's database ("host:port/path",
+// "host/port:path", "host:path" on port 3050). Passwords come from the environment
+// variable DRAVO_DB_PASSWORD, never from the command line.
 
+#include "common/advanced_settings.h"
 #include "common/cipher.h"
 #include "db/loader/testdb.h"
 
@@ -13,10 +19,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -32,13 +40,20 @@ const char* const kUso =
     "               [--demo] [--recriar]\n"
     "      Cria no MariaDB os bancos de movimento e de controle do frente de caixa.\n"
     "      A senha vem da variável de ambiente DRAVO_DB_PASSWORD.\n"
-    "  dravo-db retaguarda ARQUIVO.fdb [--demo] [--cnpj CNPJ] [--recriar]\n"
-    "      Cria o banco Firebird da retaguarda no arquivo indicado (motor embutido).\n"
-    "  dravo-db resumo ARQUIVO.fdb\n"
+    "  dravo-db retaguarda BANCO [--user USUARIO] [--demo] [--cnpj CNPJ] [--recriar]\n"
+    "      Cria o banco Firebird da retaguarda.\n"
+    "  dravo-db abrir-dia BANCO --loja N [--data dd/MM/aaaa] [--user USUARIO] [--ini DRAVOVEXA.ini]\n"
+    "      Abre o dia da loja na retaguarda (às 07:00:00; sem --data, hoje): o serviço retém os\n"
+    "      cupons de datas posteriores ao último dia aberto.\n"
+    "  dravo-db resumo BANCO [--user USUARIO]\n"
     "      Mostra o que a retaguarda recebeu: itens por dia e PDV, cupons cancelados, estoque movido.\n"
     "\n"
+    "  BANCO       arquivo .fdb (motor embutido) ou banco num servidor Firebird:\n"
+    "              SERVIDOR:PORTA/CAMINHO, SERVIDOR/PORTA:CAMINHO ou SERVIDOR:CAMINHO (porta 3050);\n"
+    "              no servidor, o usuário é o de --user (padrão SYSDBA) e a senha vem de DRAVO_DB_PASSWORD\n"
     "  --demo      carrega os dados de demonstração (com --cnpj, a loja usa esse CNPJ)\n"
-    "  --recriar   apaga os bancos (ou o arquivo) que já existirem com esses nomes\n";
+    "  --recriar   apaga os bancos (ou o arquivo) que já existirem com esses nomes\n"
+    "  --ini       lê a chave da cifra da abertura do dia ([Avancado] ChaveCifra2) desse arquivo\n";
 
 void escrever(FILE* saida, const QString& texto)
 {
@@ -157,14 +172,93 @@ void executar(QSqlQuery& q, const QString& o_que)
                                      .toStdString());
 }
 
+constexpr int kPortaFirebirdPadrao = 3050;
+
+// A back-office database named on the command line: a file of the embedded engine, or
+// a database of a Firebird server ("host:port/path", "host/port:path", "host:path").
+struct Banco {
+    FirebirdLocation local;
+    bool servidor() const { return !local.host.isEmpty(); }
+    QString nome() const { return local.connectionString(); }
+};
+
+Banco lerBanco(const Argumentos& a, const char* faltando)
+{
+    if (a.posicionais.size() != 1)
+        throw ErroUso(faltando);
+    const QString texto = a.posicionais.first();
+    static const QRegularExpression barraPorta(QStringLiteral("^([^/:\\\\]+)/(\\d+):(.*)$"));
+    static const QRegularExpression portaBarra(QStringLiteral("^([^/:\\\\]+):(\\d+)(/.*)$"));
+    static const QRegularExpression semPorta(QStringLiteral("^([^/:\\\\]+):(.*)$"));
+    Banco b;
+    QString porta;
+    QRegularExpressionMatch m;
+    if ((m = barraPorta.match(texto)).hasMatch() || (m = portaBarra.match(texto)).hasMatch()) {
+        porta = m.captured(2);
+        b.local.path = m.captured(3);
+    } else if ((m = semPorta.match(texto)).hasMatch()) {
+        porta = QString::number(kPortaFirebirdPadrao);
+        b.local.path = m.captured(2);
+    } else {
+        if (a.opcoes.contains(QStringLiteral("user")))
+            throw ErroUso("A opção --user só vale para um banco num servidor Firebird (SERVIDOR:PORTA/CAMINHO).");
+        b.local.path = QFileInfo(texto).absoluteFilePath();
+        return b;
+    }
+    b.local.host = m.captured(1).trimmed();
+    bool ok = false;
+    b.local.port = porta.toInt(&ok);
+    if (!ok || b.local.port <= 0 || b.local.port > 65535)
+        throw ErroUso(QStringLiteral("Porta inválida: %1").arg(porta).toStdString());
+    static const QRegularExpression soDigitos(QStringLiteral("^\\d*$"));
+    if (b.local.host.isEmpty() || soDigitos.match(b.local.path).hasMatch())
+        throw ErroUso(QStringLiteral("Banco inválido: %1 (use SERVIDOR:PORTA/CAMINHO, SERVIDOR/PORTA:CAMINHO ou "
+                                     "SERVIDOR:CAMINHO).")
+                          .arg(texto)
+                          .toStdString());
+    b.local.user = a.opcoes.value(QStringLiteral("user"), QStringLiteral("SYSDBA"));
+    b.local.password = qEnvironmentVariable("DRAVO_DB_PASSWORD");
+    if (b.local.password.isEmpty())
+        throw ErroUso("Defina a senha do servidor Firebird na variável de ambiente DRAVO_DB_PASSWORD.");
+    return b;
+}
+
+// A back office that must already exist: for a file, a missing one is refused here
+// (the embedded engine would report it less plainly).
+ScopedConnection abrirBanco(const Banco& banco)
+{
+    if (!banco.servidor() && !QFileInfo::exists(banco.local.path))
+        throw std::runtime_error(QStringLiteral("O arquivo %1 não existe.").arg(banco.local.path).toStdString());
+    return ScopedConnection(openFirebird(banco.local, uniqueConnectionName(QStringLiteral("dravo_db"))));
+}
+
+QString textoAbertura(const QDate& dia)
+{
+    return dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00");
+}
+
+// Writes the day opening (07:00 of dia) of one store, or of every store, kept scrambled
+// with the variant-2 key in force, as the service reads it; answers how many stores
+// got it.
+int gravarAberturaDia(QSqlDatabase& db, const QDate& dia, std::optional<int> loja)
+{
+    QSqlQuery q(db);
+    q.prepare(loja ? QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ? WHERE COD_LOJA = ?")
+                   : QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"));
+    q.addBindValue(dravo::Decrypt2(textoAbertura(dia)));
+    if (loja)
+        q.addBindValue(*loja);
+    executar(q, QStringLiteral("gravar a abertura do dia"));
+    return q.numRowsAffected();
+}
+
 int comandoRetaguarda(const QStringList& args)
 {
-    const Argumentos a = lerArgumentos(args, {QStringLiteral("cnpj")},
+    const Argumentos a = lerArgumentos(args, {QStringLiteral("cnpj"), QStringLiteral("user")},
                                        {QStringLiteral("demo"), QStringLiteral("recriar")});
-    if (a.posicionais.size() != 1)
-        throw ErroUso("Informe um (e só um) arquivo .fdb a criar.");
-    const QString arquivo = QFileInfo(a.posicionais.first()).absoluteFilePath();
+    const Banco banco = lerBanco(a, "Informe um (e só um) banco a criar: arquivo .fdb ou SERVIDOR:PORTA/CAMINHO.");
     const bool demo = a.flags.contains(QStringLiteral("demo"));
+    const bool recriar = a.flags.contains(QStringLiteral("recriar"));
     QString cnpj;
     if (a.opcoes.contains(QStringLiteral("cnpj"))) {
         if (!demo)
@@ -175,28 +269,35 @@ int comandoRetaguarda(const QStringList& args)
                               .arg(a.opcoes.value(QStringLiteral("cnpj")))
                               .toStdString());
     }
-    if (QFileInfo::exists(arquivo)) {
-        if (!a.flags.contains(QStringLiteral("recriar")))
-            throw std::runtime_error(QStringLiteral("O arquivo %1 já existe; use --recriar para substituí-lo.")
-                                         .arg(arquivo)
-                                         .toStdString());
-        if (!QFile::remove(arquivo))
-            throw std::runtime_error(QStringLiteral("Não foi possível apagar o arquivo %1.").arg(arquivo).toStdString());
+    if (banco.servidor()) {
+        if (firebirdDatabaseExists(banco.local)) {
+            if (!recriar)
+                throw std::runtime_error(QStringLiteral("O banco %1 já existe; use --recriar para substituí-lo.")
+                                             .arg(banco.nome())
+                                             .toStdString());
+            dropFirebirdDatabase(banco.local);
+        }
+        createBackOfficeOnServer(banco.local.host, banco.local.port, banco.local.user, banco.local.password,
+                                 banco.local.path);
+    } else {
+        const QString& arquivo = banco.local.path;
+        if (QFileInfo::exists(arquivo)) {
+            if (!recriar)
+                throw std::runtime_error(QStringLiteral("O arquivo %1 já existe; use --recriar para substituí-lo.")
+                                             .arg(arquivo)
+                                             .toStdString());
+            if (!QFile::remove(arquivo))
+                throw std::runtime_error(
+                    QStringLiteral("Não foi possível apagar o arquivo %1.").arg(arquivo).toStdString());
+        }
+        createBackOfficeDatabase(arquivo);
     }
 
-    createBackOfficeDatabase(arquivo);
     if (demo) {
-        FirebirdLocation local;
-        local.path = arquivo;
-        loadBackOfficeDemo(local);
-        ScopedConnection conn(openFirebird(local, uniqueConnectionName(QStringLiteral("dravo_db"))));
-        // The day is opened at 07:00 today; the stamp is kept scrambled (variant 2).
-        const QString abertura =
-            QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00");
-        QSqlQuery q(conn.db());
-        q.prepare(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"));
-        q.addBindValue(dravo::Decrypt2(abertura));
-        executar(q, QStringLiteral("gravar a abertura do dia"));
+        loadBackOfficeDemo(banco.local);
+        ScopedConnection conn(abrirBanco(banco));
+        // The demo store's day is open from 07:00 today.
+        gravarAberturaDia(conn.db(), QDate::currentDate(), std::nullopt);
         if (!cnpj.isEmpty()) {
             QSqlQuery c(conn.db());
             c.prepare(QStringLiteral("UPDATE TAB_LOJA SET NUM_CGC = ?"));
@@ -205,21 +306,73 @@ int comandoRetaguarda(const QStringList& args)
         }
     }
     escrever(stdout, QStringLiteral("Banco da retaguarda criado em %1%2.")
-                         .arg(arquivo, demo ? QStringLiteral(", com dados de demonstração") : QString()));
+                         .arg(banco.nome(), demo ? QStringLiteral(", com dados de demonstração") : QString()));
+    return kSucesso;
+}
+
+// Opens a store's day: the service holds every receipt dated after the last day opened.
+int comandoAbrirDia(const QStringList& args)
+{
+    const Argumentos a = lerArgumentos(
+        args, {QStringLiteral("loja"), QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("ini")}, {});
+    const Banco banco = lerBanco(a, "Informe um (e só um) banco da retaguarda: arquivo .fdb ou SERVIDOR:PORTA/CAMINHO.");
+    bool ok = false;
+    const QString textoLoja = obrigatoria(a, QStringLiteral("loja"));
+    const int loja = textoLoja.toInt(&ok);
+    if (!ok || loja <= 0)
+        throw ErroUso(QStringLiteral("Loja inválida: %1 (um código numérico maior que zero).").arg(textoLoja).toStdString());
+    QDate dia = QDate::currentDate();
+    if (a.opcoes.contains(QStringLiteral("data"))) {
+        dia = QDate::fromString(a.opcoes.value(QStringLiteral("data")).trimmed(), QStringLiteral("dd/MM/yyyy"));
+        if (!dia.isValid())
+            throw ErroUso(QStringLiteral("Data inválida: %1 (use dd/MM/aaaa, por exemplo 05/03/2025).")
+                              .arg(a.opcoes.value(QStringLiteral("data")))
+                              .toStdString());
+    }
+    if (a.opcoes.contains(QStringLiteral("ini"))) {
+        const QString ini = a.opcoes.value(QStringLiteral("ini"));
+        if (!QFileInfo(ini).isFile())
+            throw std::runtime_error(
+                QStringLiteral("Arquivo de configuração local não encontrado: %1").arg(ini).toStdString());
+        QStringList avisos;
+        dravo::ConfiguracaoAvancada::ler(ini, &avisos).aplicarChaves();
+        for (const QString& aviso : avisos)
+            escrever(stderr, QStringLiteral("Aviso: %1").arg(aviso));
+    }
+
+    ScopedConnection conn(abrirBanco(banco));
+    QString anterior;
+    {
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = ?"));
+        q.addBindValue(loja);
+        executar(q, QStringLiteral("ler a loja"));
+        if (!q.next())
+            throw std::runtime_error(QStringLiteral("A loja %1 não existe na retaguarda %2 (TAB_LOJA).")
+                                         .arg(loja)
+                                         .arg(banco.nome())
+                                         .toStdString());
+        anterior = dravo::Decrypt2(q.value(0).toString()).trimmed();
+    }
+    if (gravarAberturaDia(conn.db(), dia, loja) != 1)
+        throw std::runtime_error(QStringLiteral("A abertura do dia da loja %1 não foi gravada.").arg(loja).toStdString());
+    escrever(stdout, QStringLiteral("Dia aberto na loja %1: %2 (antes: %3), em %4.")
+                         .arg(loja)
+                         .arg(textoAbertura(dia), anterior.isEmpty() ? QStringLiteral("nenhuma abertura") : anterior,
+                              banco.nome()));
+    const QDate diaAnterior = QDate::fromString(anterior.left(10), QStringLiteral("dd/MM/yyyy"));
+    if (diaAnterior.isValid() && diaAnterior > dia)
+        escrever(stderr, QStringLiteral("Aviso: a abertura anterior era de um dia posterior; os cupons depois de %1 "
+                                        "ficam retidos até que o dia deles seja aberto.")
+                             .arg(dia.toString(QStringLiteral("dd/MM/yyyy"))));
     return kSucesso;
 }
 
 // What the back office holds of the sales carried over, for the demonstration.
 int comandoResumo(const QStringList& args)
 {
-    const Argumentos a = lerArgumentos(args, {}, {});
-    if (a.posicionais.size() != 1)
-        throw ErroUso("informe o arquivo do banco da retaguarda.");
-    FirebirdLocation local;
-    local.path = a.posicionais.first();
-    if (!QFileInfo::exists(local.path))
-        throw std::runtime_error(QStringLiteral("O arquivo %1 não existe.").arg(local.path).toStdString());
-    ScopedConnection conn(openFirebird(local, uniqueConnectionName(QStringLiteral("dravo_db"))));
+    const Argumentos a = lerArgumentos(args, {QStringLiteral("user")}, {});
+    ScopedConnection conn(abrirBanco(lerBanco(a, "Informe o banco da retaguarda: arquivo .fdb ou SERVIDOR:PORTA/CAMINHO.")));
     const auto consulta = [&](const QString& sql) {
         QSqlQuery q(conn.db());
         q.setForwardOnly(true);
@@ -284,6 +437,8 @@ int main(int argc, char* argv[])
             return comandoPos(args);
         if (comando == QLatin1String("retaguarda"))
             return comandoRetaguarda(args);
+        if (comando == QLatin1String("abrir-dia"))
+            return comandoAbrirDia(args);
         if (comando == QLatin1String("resumo"))
             return comandoResumo(args);
         throw ErroUso(QStringLiteral("Comando desconhecido: %1").arg(comando).toStdString());

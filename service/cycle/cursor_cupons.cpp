@@ -53,13 +53,13 @@ QString montarConsultaCursor(const FormaCursor& forma)
 
 CursorCupons::CursorCupons(Servico& servico) : m_servico(servico) {}
 
-void CursorCupons::SetSQL(const std::function<int(int)>& verificaNfce)
+void CursorCupons::SetSQL(const std::function<int()>& terminaisNfce)
 {
     FormaCursor forma;
     forma.codLojaVexa = m_servico.estado.CodLojaVexa;
     forma.campo77 = m_servico.cfg.campo(77);
     forma.versaoComNfce = m_servico.RetornaVersaoVexa() >= 5000;
-    forma.lojaComNfce = forma.versaoComNfce && verificaNfce && verificaNfce(forma.codLojaVexa) >= 1;
+    forma.lojaComNfce = forma.versaoComNfce && terminaisNfce && terminaisNfce() >= 1;
     m_consulta = montarConsultaCursor(forma);
     m_umaLoja = cursorDeUmaLoja(forma);
     Depuracao& dep = m_servico.depuracao();
@@ -143,10 +143,13 @@ void CursorCupons::antesDeMover()
         return;
     m_servico.estado.vEstornaCupom = false;
     const CupomFrente& c = atual();
-    if (cancelamentoVendaCOO)
-        cancelamentoVendaCOO(c);
-    if (atualizaLVfrenteCOO)
-        atualizaLVfrenteCOO(c);
+    // Unread first: a receipt whose marks could not be reset keeps what the back office
+    // holds for it (the failure is recorded), instead of being removed there while it
+    // stays read here and is never carried again.
+    if (atualizaLVfrenteCOO && !atualizaLVfrenteCOO(c))
+        return;
+    if (cancelamentoVendaCOO && !cancelamentoVendaCOO(c))
+        return;
     m_servico.log().HandleError(QDateTime(c.dataproc, QTime()), c.numeroPdv(), c.numeroCupom(),
                                 QStringLiteral("Reprocessamento automático de cupom"),
                                 QStringLiteral("O cupom será processado novamente"),

@@ -45,9 +45,9 @@ class CursorCupons {
 public:
     explicit CursorCupons(Servico& servico);
 
-    // SetSQL: builds the cursor statement from the point-of-sale version and the store's
-    // NFC-e terminals (the second answered by whoever knows them).
-    void SetSQL(const std::function<int(int codLojaVexa)>& verificaNfce);
+    // SetSQL: builds the cursor statement from the point-of-sale version and the number of
+    // NFC-e terminals the back office lists for the store (answered by whoever knows them).
+    void SetSQL(const std::function<int()>& terminaisNfce);
     const QString& consulta() const { return m_consulta; }
 
     // Reads the cursor (throws ErroBanco). Does not enter the first receipt.
@@ -67,10 +67,11 @@ public:
     // False when the detail sets of the receipt could not be loaded: it must stay unread.
     bool detalhesCarregados() const { return m_detalhesOk; }
 
-    // Undo of a receipt left after a reconnection (the cancellation and the read
-    // markers of later pieces). Both default to doing nothing.
-    std::function<void(const CupomFrente&)> cancelamentoVendaCOO;
-    std::function<void(const CupomFrente&)> atualizaLVfrenteCOO;
+    // Undo of a receipt left after a reconnection: first its read markers at the point of
+    // sale, then, only when they were reset, its back-office rows; so a receipt is always
+    // either carried or readable. Both default to doing nothing.
+    std::function<bool(const CupomFrente&)> cancelamentoVendaCOO;
+    std::function<bool(const CupomFrente&)> atualizaLVfrenteCOO;
     // Kind of payment of the receipt's first finance line (1: card with brand and network).
     std::function<int(const CupomFrente&)> TipoFinCupom;
 

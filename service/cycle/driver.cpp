@@ -17,25 +17,30 @@ bool cnpjMarcaLoja100(const QString& cgc)
            || t == QLatin1String("91000000000808");
 }
 
-void TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&, const QString&)
+bool TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&, const QString&)
 {
     // Without the electronic-document piece the receipt is still marked read.
-    if (servico)
-        updateCupomLido(*servico, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
+    return !servico || updateCupomLido(*servico, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
 }
 
-void TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
+bool TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
 {
     if (!servico)
-        return;
+        return true;
     // Without the write-back piece only the receipt itself is marked unread.
     Conexao& vexa = servico->DMVexa.vexa();
-    Transacao tr(vexa);
-    vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :nroloja and "
-                                 "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
-                  {{QStringLiteral(":nroloja"), c.nroloja}, {QStringLiteral(":nrocupom"), c.nrocupom},
-                   {QStringLiteral(":pdv"), c.pdv}, {QStringLiteral(":dataproc"), c.dataproc}});
-    tr.confirmar();
+    try {
+        Transacao tr(vexa);
+        vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :nroloja and "
+                                     "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
+                      {{QStringLiteral(":nroloja"), c.nroloja}, {QStringLiteral(":nrocupom"), c.nrocupom},
+                       {QStringLiteral(":pdv"), c.pdv}, {QStringLiteral(":dataproc"), c.dataproc}});
+        tr.confirmar();
+        return true;
+    } catch (const std::exception& e) {
+        servico->log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
+        return false;
+    }
 }
 
 DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
@@ -43,13 +48,16 @@ DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
 {
     m_t.servico = &servico;
     m_t.cursor = &m_cursor;
-    m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { m_t.cancelamentoVendaCOO(c); };
-    m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { m_t.atualizaLVfrenteCOO(c); };
+    m_t.processo = &m_processo;
+    m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { return m_t.cancelamentoVendaCOO(c); };
+    m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { return m_t.atualizaLVfrenteCOO(c); };
 }
 
 void DriverCiclo::SetSQL()
 {
-    m_cursor.SetSQL([this](int loja) { return m_t.VerificaNFCE(0, loja); });
+    // The cursor's form asks whether the store has NFC-e terminals: a back-office question,
+    // asked with the back-office store.
+    m_cursor.SetSQL([this] { return m_t.VerificaNFCE(0, m_s.estado.CodLoja); });
     m_t.SetSQL();
 }
 
@@ -77,7 +85,7 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
     passo("executaReprocessosDiarios", [&] { m_t.executaReprocessosDiarios(); });
 
     bool parado = false;
-    QDate ultimoAvisoAbertura;  // the day-opening warning: once per date per cycle
+    EstadoCiclo estado;  // the day-opening warnings: once per date (or once for an unreadable stamp) per cycle
     try {
         m_cursor.fechar();
         dep.ModoDepuracao(QStringLiteral("1 DMVexa.CliCupom.Close :") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -98,7 +106,7 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
             }
             const CupomFrente c = m_cursor.atual();
             porta.progresso(resumo.lidos > 0 ? (m_cursor.posicao() + 1) * 100 / resumo.lidos : 0);
-            switch (processarCupom(c, ultimoAvisoAbertura)) {
+            switch (processarCupom(c, estado)) {
             case Destino::Transferido: ++resumo.transferidos; break;
             case Destino::Ignorado: ++resumo.ignorados; break;
             case Destino::Retido: ++resumo.retidos; break;
@@ -113,88 +121,111 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
     }
     porta.informacao(QString());
     porta.progresso(0);
+    dep.ModoDepuracao(QStringLiteral("FIM - 50"));
     if (parado)
         return resumo;
 
     const QDate hoje = m_s.agora().date();
+    dep.ModoDepuracao(QStringLiteral("21"));
     passo("ProcessaFechamento", [&] { m_t.ProcessaFechamento(); });
+    dep.ModoDepuracao(QStringLiteral("22"));
     passo("ExecutaMapaResumo", [&] { m_t.ExecutaMapaResumo(0, DataProc); });
+    dep.ModoDepuracao(QStringLiteral("23"));
+    dep.ModoDepuracao(QStringLiteral("Antes InsereCfe CodLoja") + QString::number(m_s.estado.CodLoja));
     passo("InsereCfe", [&] { m_t.InsereCfe(0, m_s.estado.CodLoja, hoje, hoje); });
+    dep.ModoDepuracao(QStringLiteral("24"));
+    dep.ModoDepuracao(QStringLiteral("Antes ReprocessaCupomSatSemChave"));
     passo("ReprocessaCupomSatSemChave", [&] {
         if (m_t.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_t.VerificaSAT(0, 0))
             m_t.ReprocessaCupomSatSemChave(m_s.estado.CodLoja, hoje, hoje);
     });
+    dep.ModoDepuracao(QStringLiteral("25"));
     dep.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
     passo("envioAnaliseCriticas", [&] { m_t.envioAnaliseCriticas(); });
     dep.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
     passo("executaReprocessoCupomAgendado", [&] { m_t.executaReprocessoCupomAgendado(); });
+    dep.ModoDepuracao(QStringLiteral("26"));
     // The heartbeat always runs: a cycle that skipped it would let another copy take over.
     m_s.atualizaVerificacao();
+    dep.ModoDepuracao(QStringLiteral("FIM - 58"));
     return resumo;
 }
 
-DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ultimoAvisoAbertura)
+// Trace labels of one receipt, in order: "4 - 1" … "4 - 9", "4 - 91" for the checks and
+// the steps before the protected part; "5" … "10" for the protected part's steps;
+// "FIM - 40" … "FIM - 49" where a receipt leaves the loop ("FIM - 40" … "FIM - 46"
+// held or skipped before the protected part, "FIM - 47" already carried, "FIM - 48"
+// carried, "FIM - 49" failed); "FIM - 50" … "FIM - 58" and "21" … "28" for the end of
+// the loop and the day-level passes.
+DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCiclo& estado)
 {
     Depuracao& dep = m_s.depuracao();
     const QDateTime dataCupom(c.dataproc, QTime());
     const int pdv = c.numeroPdv();
     const int numero = c.numeroCupom();
-    const auto marcarLido = [&] { updateCupomLido(m_s, c.nroloja, c.pdv, c.nrocupom, c.dataproc); };
+    const auto marcarLido = [&] { return updateCupomLido(m_s, c.nroloja, c.pdv, c.nrocupom, c.dataproc); };
+    const auto fim = [&](const char* rotulo, Destino d) {
+        dep.ModoDepuracao(QString::fromLatin1(rotulo));
+        return d;
+    };
+    // A skip marks the receipt read; a mark that failed (recorded) leaves it for the next cycle.
+    const auto ignorar = [&](const char* rotulo) { return fim(rotulo, marcarLido() ? Destino::Ignorado : Destino::Retido); };
     try {
         // Detail sets that could not be read: the receipt waits for the next cycle.
         if (!m_cursor.detalhesCarregados())
-            return Destino::Retido;
+            return fim("FIM - 40", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 1"));
-        // Day not opened: held, warned once per date and cycle.
+        // Day not opened: held, warned once per date and cycle. A stamp that cannot be
+        // read holds every receipt and is recorded once per cycle.
         QString abertura;
-        if (!ValidaIniciodeDia(m_s, c.dataproc, &abertura)) {
-            if (ultimoAvisoAbertura != c.dataproc) {
-                ultimoAvisoAbertura = c.dataproc;
+        const std::optional<bool> aberto = lerInicioDeDia(m_s, c.dataproc, &abertura, !estado.aberturaIlegivelRegistrada);
+        if (!aberto) {
+            estado.aberturaIlegivelRegistrada = true;
+            return fim("FIM - 41", Destino::Retido);
+        }
+        if (!*aberto) {
+            if (estado.ultimoAvisoAbertura != c.dataproc) {
+                estado.ultimoAvisoAbertura = c.dataproc;
                 m_s.log().HandleError(dataCupom, 0, 0, QStringLiteral("Início de dia"),
                                       QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
                                                      "Data do último início de dia: ")
                                           + abertura + QLatin1Char('.'),
                                       QString(), QString(), TipoAvisoDravo, false);
             }
-            return Destino::Retido;
+            return fim("FIM - 41", Destino::Retido);
         }
         dep.ModoDepuracao(QStringLiteral("4 - 2"));
-        if (!validaCadastroPDV(m_s, c.dataproc, m_s.estado.CodLoja, pdv)) {
-            marcarLido();
-            return Destino::Ignorado;
-        }
+        if (!validaCadastroPDV(m_s, c.dataproc, m_s.estado.CodLoja, pdv))
+            return ignorar("FIM - 42");
         dep.ModoDepuracao(QStringLiteral("4 - 3"));
         bool falhou = false;
         if (BloqueiaFech(m_s, 0, m_s.estado.CodLoja, c.dataproc, false, &falhou)) {
             m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento de estoque."),
                                   QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."),
                                   QString(), QString(), TipoAvisoDravo, false);
-            marcarLido();
-            return Destino::Ignorado;
+            return ignorar("FIM - 43");
         }
         if (falhou)  // a lock that cannot be checked must not let a receipt into a closed period
-            return Destino::Retido;
+            return fim("FIM - 43", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 4"));
         if (BloqueiaFechMensal(m_s, 2, m_s.estado.CodLoja, UltimoDiaMes(c.dataproc), &falhou)) {
             m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento financeiro."),
                                   QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."),
                                   QString(), QString(), TipoAvisoDravo, false);
-            marcarLido();
-            return Destino::Ignorado;
+            return ignorar("FIM - 44");
         }
         if (falhou)
-            return Destino::Retido;
+            return fim("FIM - 44", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 5"));
         if (numero == 0) {
             m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Cupom Nº0 Encontrado."),
                                   QStringLiteral("Esse cupom não vai ser processado."), QString(), QString(),
                                   TipoErroFrente, false);
-            marcarLido();
-            return Destino::Ignorado;
+            return ignorar("FIM - 45");
         }
         dep.ModoDepuracao(QStringLiteral("4 - 6"));
         if (m_t.validaCfeDuplicado(c)) {
-            marcarLido();
+            const bool marcado = marcarLido();
             const QString serie = c.CHAVE_NFE.mid(22, m_t.FN_SAT_NFCE_NumSerie(c));
             m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("CFE já existente"),
                                   QStringLiteral("O CFE ") + c.NUMERO_NFE
@@ -202,69 +233,99 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ul
                                                        "Numero de série do Aparelho: ")
                                       + serie,
                                   QStringLiteral("O cupom não será lido."), QString(), TipoAvisoDravo, false);
-            return Destino::Ignorado;
+            return fim("FIM - 46", marcado ? Destino::Ignorado : Destino::Retido);
         }
         dep.ModoDepuracao(QStringLiteral("4 - 7"));
         if (c.tipooperacao == 6) {
             m_processo = QStringLiteral("PROCESSANDO TROCA DE PAGAMENTO!");
             m_t.ProcessaTrocaPagamento(c);
         }
+        dep.ModoDepuracao(QStringLiteral("4 - 8"));
         m_processo = QStringLiteral("PROCESSANDO CUPOM FINALIZADORAS!");
         const int lote = m_t.retornaLotePedido(c);
         if (lote <= 0)
             m_t.ProcessaCupomFinalizadora(c);
+        dep.ModoDepuracao(QStringLiteral("4 - 9"));
         if (m_s.DM.dialeto().oracle())
             m_s.DM.gst().executar(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+        dep.ModoDepuracao(QStringLiteral("4 - 91"));
     } catch (const std::exception& e) {
         // A failure before the protected part leaves this receipt unread; the loop goes on.
+        const QString msg = RegistroOcorrencias::textoExcecao(e);
+        dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda, Erro na leitura dos cupons: ") + msg);
         m_s.log().HandleError(m_s.agora(), pdv, numero, RegistroOcorrencias::classeExcecao(e),
-                              QStringLiteral("Erro na leitura dos cupons"), RegistroOcorrencias::textoExcecao(e),
-                              QString(), TipoErroDravo, true);
-        return Destino::Retido;
+                              QStringLiteral("Erro na leitura dos cupons"), msg, QString(), TipoErroDravo, true);
+        return fim("FIM - 49", Destino::Retido);
     }
 
     // The protected part.
     try {
+        dep.ModoDepuracao(QStringLiteral("5"));
         m_processo = QStringLiteral("PROCESSANDO RECEBIMENTO!");
         m_t.ProcessaRecebimento(c);
         const int loja = m_t.trataLojaEcommerce(c, m_s.estado.CodLoja);
+        dep.ModoDepuracao(QStringLiteral("6"));
         m_processo = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
         const std::optional<bool> jaExiste = m_t.existeTabSeqCupom(c);
         if (!jaExiste)  // cannot be told: held, never marked read on a guess
-            return Destino::Retido;
+            return fim("FIM - 49", Destino::Retido);
         if (*jaExiste && m_s.estado.CodLoja != 100) {
-            if (!c.NUMERO_NFE.isEmpty() && c.NUMERO_NFE != QLatin1String("0") && m_t.QryVerificaCfeExiste(c, loja) <= 0)
-                m_t.insereTabSeqCupom(c, c.CHAVE_NFE, c.NUMERO_NFE);
+            dep.ModoDepuracao(QStringLiteral("1- existeTabSeqCupom :") + c.NUMERO_NFE);
+            if (!c.NUMERO_NFE.isEmpty() && c.NUMERO_NFE != QLatin1String("0")) {
+                dep.ModoDepuracao(QStringLiteral("2- existeTabSeqCupom :") + c.NUMERO_NFE);
+                const int quantidade = m_t.QryVerificaCfeExiste(c, loja);
+                dep.ModoDepuracao(QStringLiteral("2- existeTabSeqCupom :") + QString::number(quantidade));
+                if (quantidade <= 0) {
+                    // The receipt came back with a new document number: its row is added.
+                    dep.ModoDepuracao(QStringLiteral("3- existeTabSeqCupom :") + QString::number(quantidade));
+                    const bool gravado = m_t.insereTabSeqCupom(c, c.CHAVE_NFE, c.NUMERO_NFE);
+                    dep.ModoDepuracao(QStringLiteral("4- existeTabSeqCupom :") + QString::number(quantidade));
+                    if (!gravado)
+                        return fim("FIM - 49", Destino::Retido);
+                }
+            }
             m_s.porta().informacao(c.nrocupom + QStringLiteral(" PDV: ") + c.pdv
                                    + QStringLiteral(", Cupom já processado. Atualizando no Vexa como já processado..."));
-            marcarLido();
+            const bool marcado = marcarLido();
             m_s.porta().informacao(QString());
-            return Destino::Ignorado;
+            return fim("FIM - 47", marcado ? Destino::Ignorado : Destino::Retido);
         }
+        dep.ModoDepuracao(QStringLiteral("7"));
         verificaTabLogVenda(m_s, c.dataproc);
         const int status = c.STATUS_CFE.trimmed().toInt();
-        if (c.tipooperacao == 12 || (c.cupcancel != 0 && c.cupcancel == numero) || status == 2 || status == 3 || status == 4) {
-            m_s.depuracao().ModoDepuracao(QStringLiteral("Antes Cancelar Cupom -") + c.STATUS_CFE);
-            m_t.processaCancelamentoCupom(c);
+        // A receipt whose own document is cancelled or voided is cancelled as itself and
+        // moves nothing: no items, no receivables, no treasury.
+        const bool documentoCancelado = status == 2 || status == 3 || status == 4;
+        dep.ModoDepuracao(QStringLiteral("8"));
+        if (c.tipooperacao == 12 || (c.cupcancel != 0 && c.cupcancel == numero) || documentoCancelado) {
+            dep.ModoDepuracao(QStringLiteral("Antes Cancelar Cupom -") + c.STATUS_CFE);
+            if (!m_t.processaCancelamentoCupom(c))
+                return fim("FIM - 49", Destino::Retido);  // recorded there; read again next cycle
         }
-        m_processo = QStringLiteral("PROCESSANDO ITENS!");
-        m_t.ProcessaItens(c, loja);
-        m_processo = QStringLiteral("PROCESSANDO FINANCEIRO!");
         const int lote = m_t.retornaLotePedido(c);
-        if (lote <= 0)
-            m_t.ProcessaFinanceiro(c);
-        else
-            m_t.updateFinanceiroEmLote(c, lote);
-        m_processo = QStringLiteral("PROCESSANDO TESOURARIA!");
-        if (lote <= 0)
-            m_t.ProcessaTesouraria(c);
+        if (!documentoCancelado) {
+            dep.ModoDepuracao(QStringLiteral("9"));
+            m_processo = QStringLiteral("PROCESSANDO ITENS!");
+            m_t.ProcessaItens(c, loja);
+            dep.ModoDepuracao(QStringLiteral("10"));
+            m_processo = QStringLiteral("PROCESSANDO FINANCEIRO!");
+            if (lote <= 0)
+                m_t.ProcessaFinanceiro(c);
+            else
+                m_t.updateFinanceiroEmLote(c, lote);
+            m_processo = QStringLiteral("PROCESSANDO TESOURARIA!");
+            if (lote <= 0)
+                m_t.ProcessaTesouraria(c);
+        }
+        dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda: Atualização de flag LV e inserção na TAB_SEQ_CUPOM"));
         const auto [chave, numeroNfe] = m_t.documentoDoCupom(c);
-        m_t.insereTabSeqCupom(c, chave, numeroNfe);
+        if (!m_t.insereTabSeqCupom(c, chave, numeroNfe))
+            return fim("FIM - 49", Destino::Retido);  // recorded there; the receipt stays unread
         m_t.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
-        return Destino::Transferido;
+        return fim("FIM - 48", Destino::Transferido);
     } catch (const ErroRegistrado&) {
         // Recorded where it happened; the receipt waits for the next cycle.
-        return Destino::Retido;
+        return fim("FIM - 49", Destino::Retido);
     } catch (const std::exception& e) {
         const QString msg = RegistroOcorrencias::textoExcecao(e);
         // The back office refusing a conferred treasury: expected, not recorded; the
@@ -272,7 +333,7 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, QDate& ul
         if (!contemMarcador(msg, u"inserir, tesouraria") && !contemMarcador(msg, u"tesouraria já conferida"))
             m_s.log().HandleError(dataCupom, pdv, numero, RegistroOcorrencias::classeExcecao(e), m_processo, msg,
                                   QString(), TipoErroDravo, true);
-        return Destino::Retido;
+        return fim("FIM - 49", Destino::Retido);
     }
 }
 

@@ -32,8 +32,9 @@ public:
     virtual bool validaVinculoTributacoes() { return false; }
     // Sweep of read cancellations after each cycle. Sweeps nothing here.
     virtual void ReprocessaCancelamento(int /*pCodLoja*/, const QDateTime& /*pData*/) {}
-    // Back-office undo of a receipt interrupted by a reconnection. Undoes nothing here.
-    virtual void cancelamentoVendaCOO(const CupomFrente&) {}
+    // Back-office undo of a receipt interrupted by a reconnection (false: it failed and
+    // was recorded). Undoes nothing here.
+    virtual bool cancelamentoVendaCOO(const CupomFrente&) { return true; }
     // Day-level jobs before the receipts.
     virtual void executaReprocessosDiarios() {}
     // Per receipt.
@@ -42,7 +43,8 @@ public:
     virtual void ProcessaCupomFinalizadora(const CupomFrente&) {}
     virtual void ProcessaRecebimento(const CupomFrente&) {}
     virtual int trataLojaEcommerce(const CupomFrente&, int codLoja) { return codLoja; }
-    virtual void processaCancelamentoCupom(const CupomFrente&) {}
+    // The cancellation step (false: it failed and was recorded; the receipt is held).
+    virtual bool processaCancelamentoCupom(const CupomFrente&) { return true; }
     virtual void ProcessaItens(const CupomFrente&, int /*loja*/) {}
     virtual void ProcessaFinanceiro(const CupomFrente&) {}
     virtual void updateFinanceiroEmLote(const CupomFrente&, int /*lote*/) {}
@@ -58,10 +60,12 @@ public:
     // The key and number the sequence row gets (an authorised document of the receipt
     // may replace the cursor's). Default: the cursor's.
     virtual std::pair<QString, QString> documentoDoCupom(const CupomFrente& c) { return {c.CHAVE_NFE, c.NUMERO_NFE}; }
-    // Writes the sequence row and marks the receipt read. Default: marks it read only.
-    virtual void insereTabSeqCupom(const CupomFrente& c, const QString& /*chave*/, const QString& /*numero*/);
-    // The receipt marked unread in all its tables (undo after a reconnection). Default: cupom only.
-    virtual void atualizaLVfrenteCOO(const CupomFrente& c);
+    // Writes the sequence row and marks the receipt read (false: it failed and was
+    // recorded; the receipt is held). Default: marks it read only.
+    virtual bool insereTabSeqCupom(const CupomFrente& c, const QString& /*chave*/, const QString& /*numero*/);
+    // The receipt marked unread in all its tables (undo after a reconnection; false: it
+    // failed and was recorded). Default: cupom only.
+    virtual bool atualizaLVfrenteCOO(const CupomFrente& c);
     virtual void InsereCfe(int /*tipo*/, int /*loja*/, const QDate&, const QDate&) {}
     virtual void ReprocessaCupomSatSemChave(int /*loja*/, const QDate&, const QDate&) {}
     // Day-level passes.
@@ -72,6 +76,7 @@ public:
 
     Servico* servico = nullptr;       // set by the driver
     const CursorCupons* cursor = nullptr;  // set by the driver: the receipt's detail sets
+    QString* processo = nullptr;           // set by the driver: its Processo, for transfers that name their stage
 };
 
 // How a cycle ended, for the window, the headless output and the tests.
@@ -96,7 +101,11 @@ public:
 
 private:
     enum class Destino { Transferido, Ignorado, Retido };
-    Destino processarCupom(const CupomFrente& c, QDate& ultimoAvisoAbertura);
+    struct EstadoCiclo {
+        QDate ultimoAvisoAbertura;                // the day-opening warning: once per date
+        bool aberturaIlegivelRegistrada = false;  // an unreadable day opening: recorded once
+    };
+    Destino processarCupom(const CupomFrente& c, EstadoCiclo& estado);
     void passo(const char* nome, const std::function<void()>& f);
 
     Servico& m_s;

@@ -12,7 +12,7 @@ int TransferenciasDocumentos::FN_SAT_NFCE_NumSerie(const CupomFrente&) { return 
 
 std::optional<bool> TransferenciasDocumentos::existeTabSeqCupom(const CupomFrente& c)
 {
-    return dravo::existeTabSeqCupom(*servico, c);
+    return dravo::existeTabSeqCupom(*servico, c, m_apoio);
 }
 
 int TransferenciasDocumentos::QryVerificaCfeExiste(const CupomFrente& c, int loja)
@@ -26,13 +26,13 @@ bool TransferenciasDocumentos::VerificaSAT(int pdv, int loja) { return dravo::Ve
 
 std::pair<QString, QString> TransferenciasDocumentos::documentoDoCupom(const CupomFrente& c)
 {
-    const DocumentoCupom d = RetornaCfeAutorizado(*servico, c);
+    const DocumentoCupom d = RetornaCfeAutorizado(*servico, c, m_apoio);
     return {d.chave, d.numero};
 }
 
-void TransferenciasDocumentos::insereTabSeqCupom(const CupomFrente& c, const QString& chave, const QString& numero)
+bool TransferenciasDocumentos::insereTabSeqCupom(const CupomFrente& c, const QString& chave, const QString& numero)
 {
-    dravo::insereTabSeqCupom(*servico, c, DocumentoCupom{numero, chave});
+    return dravo::insereTabSeqCupom(*servico, c, DocumentoCupom{numero, chave}, m_apoio);
 }
 
 void TransferenciasDocumentos::InsereCfe(int tipo, int loja, const QDate& de, const QDate& ate)
@@ -45,9 +45,9 @@ void TransferenciasDocumentos::ReprocessaCupomSatSemChave(int loja, const QDate&
     dravo::ReprocessaCupomSatSemChave(*servico, loja, de, ate, servico->estado.CodLojaVexa);
 }
 
-void TransferenciasDocumentos::atualizaLVfrenteCOO(const CupomFrente& c)
+bool TransferenciasDocumentos::atualizaLVfrenteCOO(const CupomFrente& c)
 {
-    dravo::atualizaLVfrenteCOO(*servico, c.dataproc, c.nroloja, c.pdv, c.nrocupom);
+    return dravo::atualizaLVfrenteCOO(*servico, c.dataproc, c.nroloja, c.pdv, c.nrocupom);
 }
 
 }  // namespace dravo

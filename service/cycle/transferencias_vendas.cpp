@@ -7,7 +7,7 @@
 namespace dravo {
 
 TransferenciasVendas::TransferenciasVendas(Servico& s)
-    : m_s(s), m_trib(s), m_canc(s),
+    : m_s(s), m_trib(s), m_canc(s, m_apoio),
       m_itens(s, m_trib, m_canc, [this](int pdv, int loja) { return VerificaNFCE(pdv, loja); })
 {
     servico = &s;
@@ -31,20 +31,21 @@ void TransferenciasVendas::ReprocessaCancelamento(int pCodLoja, const QDateTime&
     m_canc.ReprocessaCancelamento(pCodLoja, pData);
 }
 
-void TransferenciasVendas::cancelamentoVendaCOO(const CupomFrente& c)
+bool TransferenciasVendas::cancelamentoVendaCOO(const CupomFrente& c)
 {
     // A receipt interrupted by a connection failure: everything it may have written goes,
     // its receivables and sequence rows too, so that it is carried again from scratch.
-    m_canc.cancelamentoVendaCOO(c.dataproc, m_s.estado.CodLoja, c.numeroPdv(), c.numeroCupom(), true, true, QString(),
+    return m_canc.cancelamentoVendaCOO(c.dataproc, m_s.estado.CodLoja, c.numeroPdv(), c.numeroCupom(), true, true, QString(),
                                 QStringLiteral("0"), 0, c.nroloja);
 }
 
-void TransferenciasVendas::processaCancelamentoCupom(const CupomFrente& c)
+bool TransferenciasVendas::processaCancelamentoCupom(const CupomFrente& c)
 {
     Depuracao& dep = m_s.depuracao();
     dep.ModoDepuracao(QStringLiteral("1 - Antes Cancelar Cupom -") + c.STATUS_CFE);
-    m_canc.processaCancelamentoCupom(c);
+    const bool ok = m_canc.processaCancelamentoCupom(c);
     dep.ModoDepuracao(QStringLiteral("2 - Depois Cancelar Cupom -") + c.STATUS_CFE);
+    return ok;
 }
 
 void TransferenciasVendas::ProcessaItens(const CupomFrente& c, int loja)

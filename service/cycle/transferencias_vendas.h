@@ -17,8 +17,8 @@ public:
     void SetSQL() override;
     bool validaVinculoTributacoes() override;
     void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData) override;
-    void cancelamentoVendaCOO(const CupomFrente& c) override;
-    void processaCancelamentoCupom(const CupomFrente& c) override;
+    bool cancelamentoVendaCOO(const CupomFrente& c) override;
+    bool processaCancelamentoCupom(const CupomFrente& c) override;
     void ProcessaItens(const CupomFrente& c, int loja) override;
 
     Tributacoes& tributacoes() { return m_trib; }

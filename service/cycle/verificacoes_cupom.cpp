@@ -24,6 +24,11 @@ QDateTime lerDataHoraLocal(const QString& texto)
 
 bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura)
 {
+    return lerInicioDeDia(s, pDataValidacao, textoAbertura, true).value_or(true);
+}
+
+std::optional<bool> lerInicioDeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura, bool registrarFalha)
+{
     try {
         QSqlQuery q = s.DM.gst().executar(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
                                           {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
@@ -37,8 +42,9 @@ bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAb
         s.porta().inicioDiaPendente(!aberto);
         return aberto;
     } catch (const std::exception& e) {
-        s.log().registrarErroRotina(QStringLiteral("ValidaIniciodeDia"), true, e);
-        return true;
+        if (registrarFalha)
+            s.log().registrarErroRotina(QStringLiteral("ValidaIniciodeDia"), true, e);
+        return std::nullopt;
     }
 }
 
@@ -92,7 +98,7 @@ void verificaTabLogVenda(Servico& s, const QDate& dataVenda)
     }
 }
 
-void updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+bool updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
 {
     Conexao& vexa = s.DMVexa.vexa();
     try {
@@ -104,8 +110,10 @@ void updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& 
                        {QStringLiteral(":pdv"), pPdv},
                        {QStringLiteral(":dataproc"), pData}});
         tr.confirmar();
+        return true;
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
+        return false;
     }
 }
 

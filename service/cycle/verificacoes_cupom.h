@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace dravo {
 
 class Servico;
@@ -14,6 +16,10 @@ class Servico;
 // is on or after the date; shows or hides the window's warning. An unreadable stamp is
 // recorded and counts as opened. *textoAbertura gets the unscrambled stamp.
 bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura = nullptr);
+// The same for the cycle: nullopt when the stamp cannot be read or is no date, recorded
+// only when registrarFalha (the cycle records it once and holds the receipts).
+std::optional<bool> lerInicioDeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura,
+                                   bool registrarFalha);
 
 // Reads a day-opening or closing stamp: "dd/MM/yyyy", optionally with "HH:mm[:ss]".
 // Invalid when it is none of these (the machine's locale never enters).
@@ -27,7 +33,7 @@ bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv);
 void verificaTabLogVenda(Servico& s, const QDate& dataVenda);
 
 // Marks a receipt read at the point of sale (cupom only), for the store given.
-void updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+bool updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
 // Store 100's movement marked read in one transaction.
 void ProcessoLoja100Lorvessa(Servico& s);

@@ -1,8 +1,12 @@
 #include "conexao.h"
 
+#include "consulta_preparada.h"
+#include "dialeto.h"
 #include "erros.h"
 
 #include <QSqlError>
+
+#include <utility>
 
 namespace dravo {
 
@@ -31,7 +35,7 @@ void Conexao::trocarDriver(const QString& driver)
 
 bool Conexao::abrir(QString* erro)
 {
-    m_emTransacao = false;
+    descartarTransacao();
     if (!m_db.isValid()) {
         if (erro)
             *erro = QStringLiteral("Driver de banco de dados indisponível nesta instalação.");
@@ -39,6 +43,8 @@ bool Conexao::abrir(QString* erro)
     }
     if (m_db.open()) {
         ++m_geracao;
+        encerrarAnexoAnterior();
+        lembrarAnexo();
         return true;
     }
     if (erro) {
@@ -51,9 +57,90 @@ bool Conexao::abrir(QString* erro)
 
 void Conexao::fechar()
 {
-    m_emTransacao = false;
-    if (m_db.isOpen())
+    for (ConsultaPreparada* c : std::as_const(m_mantidas))
+        c->liberar();
+    descartarTransacao();
+    if (m_db.isOpen()) {
         m_db.close();
+        m_anexoAnterior = m_anexo;
+        m_anexo = QVariant();
+    }
+}
+
+void Conexao::registrar(ConsultaPreparada* consulta) { m_mantidas.append(consulta); }
+void Conexao::desregistrar(ConsultaPreparada* consulta) { m_mantidas.removeAll(consulta); }
+
+void Conexao::lembrarAnexo()
+{
+    const QString sql = consultaAnexoAtual(driver());
+    if (sql.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.exec(sql) && q.next())
+        m_anexo = q.value(0);
+    q.finish();
+    q = QSqlQuery();  // its own transaction ends with it
+}
+
+void Conexao::encerrarAnexoAnterior()
+{
+    // A statement object still alive somewhere (a result being walked when an error made
+    // the connection close) keeps a transaction of its own on the old attachment, and the
+    // server refuses to detach it: it would stay on the server with its locks and its old
+    // snapshot. The new attachment ends it, as an administrator would.
+    const QString sql = comandoEncerrarAnexo(driver());
+    if (sql.isEmpty() || !m_anexoAnterior.isValid())
+        return;
+    const QVariant anterior = std::exchange(m_anexoAnterior, QVariant());
+    if (!m_db.transaction())
+        return;
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    q.bindValue(0, anterior);
+    const bool ok = q.exec();
+    q = QSqlQuery();
+    if (ok)
+        m_db.commit();
+    else
+        m_db.rollback();
+}
+
+void Conexao::descartarTransacao()
+{
+    if (!m_emTransacao)
+        return;
+    if (m_db.isOpen())
+        m_db.rollback();  // a dead server answers with an error; the handle is released all the same
+    m_emTransacao = false;
+    ++m_numeroTransacao;
+    ++m_perdas;
+    if (m_escopos > 0)
+        m_perdaEmEscopo = true;
+}
+
+void Conexao::conferirTransacaoPerdida(const QString& sql) const
+{
+    if (m_perdaEmEscopo && !m_emTransacao)
+        throw ErroBanco(QStringLiteral("A transação em andamento foi desfeita por uma reconexão ao banco de dados; "
+                                       "as gravações desta etapa não foram confirmadas."),
+                        sql);
+}
+
+bool Conexao::testar(QString* erro)
+{
+    if (!m_db.isOpen()) {
+        if (erro)
+            *erro = QStringLiteral("Conexão %1 fechada.").arg(m_nome);
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.exec(consultaTesteConexao(driver())) && q.next())
+        return true;
+    if (erro)
+        *erro = textoErroSql(q.lastError());
+    return false;
 }
 
 void Conexao::iniciarTransacao()
@@ -99,6 +186,7 @@ QSqlQuery Conexao::executar(const QString& sql, std::initializer_list<ParametroS
 
 QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& parametros)
 {
+    conferirTransacaoPerdida(sql);
     if (aoExecutar)
         aoExecutar(sql);
     QSqlQuery q = novaConsulta();
@@ -119,29 +207,37 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
 
 void Conexao::executar(QSqlQuery& consulta)
 {
+    conferirTransacaoPerdida(consulta.lastQuery());
     if (aoExecutar)
         aoExecutar(consulta.lastQuery());
     if (!consulta.exec())
         throw ErroBanco(consulta.lastError(), consulta.lastQuery());
 }
 
-Transacao::Transacao(Conexao& conexao) : m_conexao(conexao)
+Transacao::Transacao(Conexao& conexao) : m_conexao(conexao), m_perdasInicio(conexao.m_perdas)
 {
     if (!m_conexao.emTransacao()) {
         m_conexao.iniciarTransacao();
         m_propria = true;
     }
+    ++m_conexao.m_escopos;
 }
 
 Transacao::~Transacao()
 {
     if (!m_encerrada)
         desfazer();
+    if (--m_conexao.m_escopos == 0)
+        m_conexao.m_perdaEmEscopo = false;
 }
 
 void Transacao::confirmar()
 {
     m_encerrada = true;
+    if (m_conexao.m_perdas != m_perdasInicio)
+        throw ErroBanco(QStringLiteral("A transação em andamento foi desfeita por uma reconexão ao banco de dados; "
+                                       "as gravações desta etapa não foram confirmadas."),
+                        QStringLiteral("COMMIT"));
     m_conexao.confirmarTransacao();
 }
 

@@ -14,6 +14,8 @@
 
 namespace dravo {
 
+class ConsultaPreparada;
+
 using ParametroSql = std::pair<QString, QVariant>;
 
 class Conexao {
@@ -35,7 +37,11 @@ public:
     // Opens with the parameters already set on db(); answers whether it is open now and
     // leaves the driver's text in *erro otherwise.
     bool abrir(QString* erro);
+    // Closes; a transaction still open is rolled back first (see descartarTransacao).
     void fechar();
+    // Runs the kind's trivial statement: an attachment whose transaction handle went
+    // bad answers with an error here although the driver says it is open.
+    bool testar(QString* erro);
     bool aberta() const { return m_db.isOpen(); }
     // Incremented at each successful open: statements prepared on an older generation
     // are gone with the connection they were prepared on.
@@ -47,6 +53,8 @@ public:
     void iniciarTransacao();  // throws ErroBanco
     void confirmarTransacao();  // commits the open transaction; throws ErroBanco
     void desfazerTransacao();  // rolls back the open transaction; never throws
+    // Transactions discarded by a close (a reconnection, the connection check) so far.
+    int transacoesPerdidas() const { return m_perdas; }
 
     // A forward-only statement on this connection.
     QSqlQuery novaConsulta();
@@ -59,17 +67,45 @@ public:
     // Statement monitor: when set, told the text of every statement run through here.
     std::function<void(const QString&)> aoExecutar;
 
+    // Kept statements on this connection: released before it closes (on Firebird a
+    // prepared statement holds a transaction of its own, which would keep the attachment).
+    void registrar(ConsultaPreparada* consulta);
+    void desregistrar(ConsultaPreparada* consulta);
+
 private:
+    friend class Transacao;
+    // Rolls back an open transaction before the connection goes: Firebird refuses to
+    // detach an attachment with an open transaction, so the old attachment would stay
+    // with it, and the driver would keep its handle for the next statements.
+    void descartarTransacao();
+    // Refuses a statement that would run outside any transaction while a writer's
+    // transaction on this connection was lost and that writer has not ended: its later
+    // statements must not be committed one by one.
+    void conferirTransacaoPerdida(const QString& sql) const;
+
+    // Firebird: the attachment of the last open, and the one a close could not end (a
+    // statement still held a transaction of its own); the next open ends that one.
+    void lembrarAnexo();
+    void encerrarAnexoAnterior();
+
     QString m_nome;
     QSqlDatabase m_db;
+    QList<ConsultaPreparada*> m_mantidas;
+    QVariant m_anexo, m_anexoAnterior;
     int m_geracao = 0;
     bool m_emTransacao = false;
     int m_numeroTransacao = 0;
+    int m_perdas = 0;
+    int m_escopos = 0;              // live Transacao objects on this connection
+    bool m_perdaEmEscopo = false;   // a transaction was lost while one of them was alive
 };
 
 // Begins a transaction only when none is open on the connection; confirmar() commits
 // whatever is open there (this one or one a caller left open); leaving the scope without
-// confirming rolls back only a transaction begun here.
+// confirming rolls back only a transaction begun here. When the transaction this scope
+// wrote in was lost meanwhile (a nested routine's error report closed and reopened the
+// connection), confirmar() throws instead of committing nothing: the caller learns that
+// its writes are gone.
 class Transacao {
 public:
     explicit Transacao(Conexao& conexao);
@@ -85,6 +121,7 @@ private:
     Conexao& m_conexao;
     bool m_propria = false;
     bool m_encerrada = false;
+    int m_perdasInicio = 0;
 };
 
 }  // namespace dravo

@@ -16,7 +16,18 @@ std::atomic<qint64> g_execucoes{0};
 qint64 ConsultaPreparada::totalPreparacoes() { return g_preparacoes.load(); }
 qint64 ConsultaPreparada::totalExecucoes() { return g_execucoes.load(); }
 
-ConsultaPreparada::ConsultaPreparada(Conexao& conexao, QString sql) : m_conexao(conexao), m_sql(std::move(sql)) {}
+ConsultaPreparada::ConsultaPreparada(Conexao& conexao, QString sql) : m_conexao(conexao), m_sql(std::move(sql))
+{
+    m_conexao.registrar(this);
+}
+
+ConsultaPreparada::~ConsultaPreparada() { m_conexao.desregistrar(this); }
+
+void ConsultaPreparada::liberar()
+{
+    m_consulta = QSqlQuery();
+    m_geracao = -1;
+}
 
 QSqlQuery& ConsultaPreparada::preparar()
 {

@@ -13,6 +13,12 @@ namespace dravo {
 class ConsultaPreparada {
 public:
     ConsultaPreparada(Conexao& conexao, QString sql);
+    ~ConsultaPreparada();
+    ConsultaPreparada(const ConsultaPreparada&) = delete;
+    ConsultaPreparada& operator=(const ConsultaPreparada&) = delete;
+
+    // Lets the statement go (the connection is closing); it is prepared again at its next run.
+    void liberar();
 
     // The statement, prepared on the connection as it is now; throws ErroBanco.
     QSqlQuery& preparar();

@@ -130,4 +130,24 @@ QString Dialeto::consultaLarguraColuna() const
         "WHERE RF.RDB$RELATION_NAME = :TABELA AND RF.RDB$FIELD_NAME = :COLUNA");
 }
 
+QString consultaTesteConexao(const QString& driver)
+{
+    if (driver == QLatin1String("QIBASE"))
+        return QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+    if (driver == QLatin1String("QOCI"))
+        return QStringLiteral("SELECT 1 FROM DUAL");
+    return QStringLiteral("SELECT 1");
+}
+
+QString consultaAnexoAtual(const QString& driver)
+{
+    return driver == QLatin1String("QIBASE") ? QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") : QString();
+}
+
+QString comandoEncerrarAnexo(const QString& driver)
+{
+    return driver == QLatin1String("QIBASE") ? QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?")
+                                             : QString();
+}
+
 }  // namespace dravo

@@ -47,4 +47,12 @@ private:
     int m_bd;
 };
 
+// The trivial statement that proves a connection answers, by Qt driver name
+// ("QIBASE": SELECT 1 FROM RDB$DATABASE, "QOCI": … FROM DUAL, others: SELECT 1).
+QString consultaTesteConexao(const QString& driver);
+// Firebird only (empty elsewhere): the current attachment's id, and the statement that
+// ends another attachment of the same user by its id (one positional value).
+QString consultaAnexoAtual(const QString& driver);
+QString comandoEncerrarAnexo(const QString& driver);
+
 }  // namespace dravo

@@ -232,30 +232,14 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                                        {QStringLiteral(":NUM_PDV"), pPDV},
                                        {QStringLiteral(":NUM_SEQ"), pCUPOM},
                                        {QStringLiteral(":DTA_SEQ"), pData}};
-    auto registraCancelamento = [&](const QString& numero, const QString& chave, int tipoCupom) {
-        QList<ParametroSql> p = chaveSeq;
-        p.append({QStringLiteral(":NUM_CFE"), numeroDocumento(numero)});
-        p.append({QStringLiteral(":NUM_CHAVE_CFE"), chave});
-        p.append({QStringLiteral(":TIPO_CUPOM"), tipoCupom});
-        gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, NUM_CFE, "
-                                    "NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, :NUM_PDV, :NUM_SEQ, "
-                                    ":DTA_SEQ, :NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, 'S')"),
-                     p);
-    };
-    auto deletaSequencia = [&]() {
-        gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
-                                    "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
-                     chaveSeq);
-    };
-    auto gravaSequenciaCancelada = [&](const QString& chave, const QString& numero) {
-        // Marks the receipt read and writes its sequence row again, as cancelled; it
-        // commits what is open here.
-        insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chave,
-                          numero.trimmed().isEmpty() ? QStringLiteral("0") : numero, QStringLiteral("0.00"),
-                          QStringLiteral("0.00"), QString(), pData, 0, m_apoio);
-    };
+    const QString deletaCancelados = QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
+                                                    "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ");
 
     try {
+        // What the registration gets (branches of a cancelled document and of a
+        // cancelling receipt).
+        QString chave, numero;
+        int tipoCupom = 0;
         {
             traco(s, QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
             // The stock reversal runs in the same transaction as the removal of the items:
@@ -270,18 +254,18 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
             traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
             if (pDeletaTabSeqCupom) {
                 // Reprocessing and interrupted receipts: the next cycle carries the receipt afresh.
-                deletaSequencia();
-                gst.executar(QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
-                                            "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                            "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
                              chaveSeq);
+                gst.executar(deletaCancelados, chaveSeq);
             } else if (pStatusCFE == 4 || pStatusCFE == 3 || pStatusCFE == 2) {
                 // The receipt's own document is cancelled or voided.
                 traco(s, QStringLiteral("Insere CFE INUTILIZADO CUPOM") + QString::number(pCUPOM));
-                registraCancelamento(pNumeroNfe, pChaveNfe, pStatusCFE == 3 ? 1 : 0);
-                gravaSequenciaCancelada(pChaveNfe, pNumeroNfe);
+                chave = pChaveNfe;
+                numero = pNumeroNfe;
+                tipoCupom = pStatusCFE == 3 ? 1 : 0;
             } else {
                 // A cancelling receipt cancels an earlier receipt: its latest document.
-                QString chave, numero;
                 traco(s, QStringLiteral("Pega Informações do cupom cancelado :loja") + QString::number(lojaFrente)
                              + QStringLiteral(" DATA:") + dataTexto(pData) + QStringLiteral(" COO:") + cupomFrente(pCUPOM)
                              + QStringLiteral(" PDV:") + pdvFrente(pPDV));
@@ -300,16 +284,46 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                     }
                 }
                 traco(s, QStringLiteral("qrCfeCancelado CHAVE ") + chave + QStringLiteral(" CFE ") + numero);
-                registraCancelamento(numero, chave, 0);
-                deletaSequencia();
-                gravaSequenciaCancelada(chave, numero);
+                gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                            "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                             chaveSeq);
             }
             tr.confirmar();
         }
 
+        // The routines below record their own errors and commit their own work, so they
+        // run after this routine's transaction has ended; a failure of theirs is this
+        // routine's failure. The registration comes last: a receipt is registered as
+        // cancelled only once everything of its cancellation is done, so a cancellation
+        // interrupted on the way is done again (every step is idempotent) when the
+        // cancelling receipt is read again.
+        if (!pDeletaTabSeqCupom) {
+            // Marks the receipt read and writes its sequence row again, as cancelled.
+            if (!insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chave,
+                                   numero.trimmed().isEmpty() ? QStringLiteral("0") : numero, QStringLiteral("0.00"),
+                                   QStringLiteral("0.00"), QString(), pData, 0, m_apoio))
+                return false;
+        }
+
         traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
-        if (pDeletaFinanceiro)
-            cancelamentoFinanceiroCOO(s, QDateTime(pData, QTime(0, 0)), pLoja, pPDV, pCUPOM);
+        if (pDeletaFinanceiro && !cancelamentoFinanceiroCOO(s, QDateTime(pData, QTime(0, 0)), pLoja, pPDV, pCUPOM))
+            return false;
+
+        if (!pDeletaTabSeqCupom) {
+            // One registration per cancelled receipt, whoever came first: a document
+            // registration made earlier (InsereCfe) gives way to this one.
+            QList<ParametroSql> p = chaveSeq;
+            p.append({QStringLiteral(":NUM_CFE"), numeroDocumento(numero)});
+            p.append({QStringLiteral(":NUM_CHAVE_CFE"), chave});
+            p.append({QStringLiteral(":TIPO_CUPOM"), tipoCupom});
+            Transacao tr(gst);
+            gst.executar(deletaCancelados, chaveSeq);
+            gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, NUM_CFE, "
+                                        "NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, :NUM_PDV, :NUM_SEQ, "
+                                        ":DTA_SEQ, :NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, 'S')"),
+                         p);
+            tr.confirmar();
+        }
         return true;
     } catch (const std::exception& e) {
         const QString texto = RegistroOcorrencias::textoExcecao(e);
@@ -321,7 +335,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
     }
 }
 
-void Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
+bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
 {
     Servico& s = m_s;
     try {
@@ -342,25 +356,37 @@ void Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
                                 QStringLiteral("O cupom de cancelamento ") + c.nrocupom.trimmed()
                                     + QStringLiteral(" não informa o cupom cancelado. Nada foi cancelado."),
                                 QString(), TipoErroFrente, false);
-            return;
+            return true;
         }
 
-        QSqlQuery q = s.DM.gst().executar(
+        // Already cancelled means registered and reversed: a registration written for the
+        // document alone (InsereCfe, when the terminal reported the cancelled document
+        // before the cancelling receipt arrived) leaves the sale's items and stock to
+        // this cancellation.
+        const QList<ParametroSql> chave{{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+                                        {QStringLiteral(":DTA"), c.dataproc},
+                                        {QStringLiteral(":NUM_PDV"), pdv},
+                                        {QStringLiteral(":NUM_CUPOM"), cupom}};
+        const auto contar = [&](const QString& sql) {
+            QSqlQuery q = s.DM.gst().executar(sql, chave);
+            const int n = q.next() ? q.value(0).toInt() : 0;
+            q.finish();
+            return n;
+        };
+        const int registrados = contar(
             QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
-                           "DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ"),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
-             {QStringLiteral(":DTA_SEQ"), c.dataproc},
-             {QStringLiteral(":NUM_PDV"), pdv},
-             {QStringLiteral(":NUM_SEQ"), cupom}});
-        const int registrados = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
-        if (registrados == 0) {
-            traco(s, QStringLiteral("14"));
-            cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, pdv, cupom, deletaFinanceiro, false, c.CHAVE_NFE,
-                                 c.NUMERO_NFE, status, c.nroloja);
-        }
+                           "DTA_SEQ = :DTA AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_CUPOM"));
+        if (registrados > 0
+            && contar(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND DTA_SAIDA = :DTA "
+                                     "AND NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM"))
+                   == 0)
+            return true;
+        traco(s, QStringLiteral("14"));
+        return cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, pdv, cupom, deletaFinanceiro, false, c.CHAVE_NFE,
+                                    c.NUMERO_NFE, status, c.nroloja);
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("processaCancelamentoCupom"), false, e);
+        return false;
     }
 }
 

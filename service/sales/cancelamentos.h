@@ -56,18 +56,22 @@ public:
     // (recorded; the caller goes on).
     bool PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom);
 
-    // Cancellation of one receipt (pLoja: back-office store). pLojaFrente: the
-    // point-of-sale store of the receipt (CodLojaVexa when not given). False on error
-    // (recorded).
+    // Cancellation of one receipt (pLoja: back-office store): stock reversal, items and
+    // sequence rows in one transaction; then, after it, the sequence row written again as
+    // cancelled (the receipt marked read), the receivables when asked, and last the
+    // registration in TAB_CUPOM_CANCELADO (one row per receipt). pLojaFrente: the
+    // point-of-sale store of the receipt (CodLojaVexa when not given). False on error,
+    // also when a routine it calls failed (recorded there or here).
     bool cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
                               bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
                               int pStatusCFE, std::optional<int> pLojaFrente = std::nullopt);
 
     // For the receipt under the cursor (a cancelling receipt, or one whose document is
     // cancelled or voided): which receipt is cancelled, and whether its receivables go.
-    // Nothing happens when that receipt is already registered as cancelled; a cancelling
-    // receipt that names receipt 0 writes nothing and records a point-of-sale data warning.
-    void processaCancelamentoCupom(const CupomFrente& c);
+    // Nothing happens when that receipt is already cancelled (registered and without item
+    // rows); a cancelling receipt that names receipt 0 writes nothing and records a
+    // point-of-sale data warning. False when the cancellation failed (recorded).
+    bool processaCancelamentoCupom(const CupomFrente& c);
 
     // A whole day of a terminal ("0": the whole store) cancelled for reprocessing. Lines
     // for the reprocessing log go to memoLogRep; deletaFinanceiro is the screen's

@@ -270,7 +270,7 @@ DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom, ApoioD
     return doc;
 }
 
-void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
+bool insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
                        const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
                        const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
                        ApoioDocumentos& apoio)
@@ -283,12 +283,9 @@ void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& 
         const int numPdv = paraInteiro(pdv, QStringLiteral("pPDV"));
         const int numCupom = paraInteiro(cupom, QStringLiteral("pCupom"));
 
-        traco(s, QStringLiteral("32"));
-        apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
-        updateCupomLido(s, pLoja, pdv, cupom, pData);
-        traco(s, QStringLiteral("33"));
-        AtualizalvRetaguardaNfce(s, 1, pData, pLoja, numCupom, pdv, pChave);
-
+        // The sequence row first, the read marks after it: a receipt is marked read only
+        // once the back office holds its row, so a refused row leaves it to be read again
+        // (and a row written before a failed mark makes the next reading find it carried).
         if (pTipoOperacao != 6) {
             traco(s, QStringLiteral("34"));
             CupomFrente chave;
@@ -319,7 +316,7 @@ void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& 
                 params.append({QStringLiteral(":NUM_CFE"), numeroDocumento(pNumeroNfe, QStringLiteral("pNumeroNfe"))});
                 params.append({QStringLiteral(":NUM_SERIE_SAT"),
                                serieDocumento(s, pChave, FN_SAT_NFCE_NumSerie(s), pNumFabSat, numPdv,
-                                              s.estado.CodLojaVexa)});
+                                              s.estado.CodLoja)});
                 params.append({QStringLiteral(":NUM_CHAVE_CFE"), pChave});
                 params.append({QStringLiteral(":VAL_PIS_SAT"), valorOuNulo(lerValorDocumento(pValPis))});
                 params.append({QStringLiteral(":VAL_COFINS_SAT"), valorOuNulo(lerValorDocumento(pValCofins))});
@@ -334,12 +331,19 @@ void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& 
                 traco(s, QStringLiteral("35"));
                 tr.confirmar();
             } catch (const ErroBanco& e) {
-                // The row is already there: nothing to record, and the receipt's payment
-                // lines are still to be marked.
+                // The row is already there: nothing to record, and the receipt is still to
+                // be marked read with its payment lines.
                 if (!contemMarcador(e.mensagem(), u"PK_TAB_SEQ_CUPOM"))
                     throw;
             }
         }
+
+        traco(s, QStringLiteral("32"));
+        apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
+        if (!updateCupomLido(s, pLoja, pdv, cupom, pData))
+            return false;  // recorded there; the next reading finds the row and marks it
+        traco(s, QStringLiteral("33"));
+        AtualizalvRetaguardaNfce(s, 1, pData, pLoja, numCupom, pdv, pChave);
 
         // The payment-line mark, for this receipt and no other.
         {
@@ -354,16 +358,18 @@ void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& 
             tr.confirmar();
         }
         traco(s, QStringLiteral("FIM - 37"));
+        return true;
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("insereTabSeqCupom"), false, e);
+        return false;
     }
 }
 
-void insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento, ApoioDocumentos& apoio)
+bool insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento, ApoioDocumentos& apoio)
 {
-    insereTabSeqCupom(s, cupom.tipooperacao, cupom.nroloja, cupom.pdv, cupom.nrocupom, documento.chave,
-                      documento.numero, cupom.VPIS, cupom.VCOFINS, cupom.NUM_FAB_SAT, cupom.dataproc,
-                      cupom.STATUS_CFE.trimmed().toInt(), apoio);
+    return insereTabSeqCupom(s, cupom.tipooperacao, cupom.nroloja, cupom.pdv, cupom.nrocupom, documento.chave,
+                             documento.numero, cupom.VPIS, cupom.VCOFINS, cupom.NUM_FAB_SAT, cupom.dataproc,
+                             cupom.STATUS_CFE.trimmed().toInt(), apoio);
 }
 
 void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& /*pDataFim*/,

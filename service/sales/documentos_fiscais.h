@@ -93,23 +93,24 @@ struct DocumentoCupom {
 DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom,
                                     ApoioDocumentos& apoio = apoioDocumentosPadrao());
 
-// Marks a carried-over receipt read at the point of sale and writes its sequence row:
-// 1. the receipt (cupom) and its nfce rows with key pChave are marked read;
-// 2. unless pTipoOperacao is 6 (payment exchange), the TAB_SEQ_CUPOM row is written
+// Writes a carried-over receipt's sequence row and marks it read at the point of sale:
+// 1. unless pTipoOperacao is 6 (payment exchange), the TAB_SEQ_CUPOM row is written
 //    (COD_LOJA by the e-commerce rule; FLG_CANCELADO "S" for operation 12 or document
 //    status 2, 3 or 4; the document columns when the point of sale is of version 5000
 //    or later and pChave is not empty). A row already there is no error;
+// 2. the receipt (cupom) and its nfce rows with key pChave are marked read;
 // 3. the receipt's payment lines (fpagtoCupom) are marked read.
-// pLoja is the receipt's point-of-sale store; pPDV and pCupom may come unfilled.
-// PIS and COFINS are point-of-sale texts ("1.25"; "1,25" is taken too), read the same
-// way on every machine. Errors are recorded (standard entry) and roll back what this
-// routine began; the receipt stays marked read.
-void insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
+// The row comes before the marks: a receipt whose row could not be written stays
+// unread and is read again. pLoja is the receipt's point-of-sale store; pPDV and pCupom
+// may come unfilled. PIS and COFINS are point-of-sale texts ("1.25"; "1,25" is taken
+// too), read the same way on every machine. Errors are recorded (standard entry), roll
+// back what this routine began and answer false.
+bool insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
                        const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
                        const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
                        ApoioDocumentos& apoio = apoioDocumentosPadrao());
 // The same for the receipt under the cursor, with the document decided for it.
-void insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento,
+bool insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento,
                        ApoioDocumentos& apoio = apoioDocumentosPadrao());
 
 // Registers the cancelled (status 4, 5) and voided (status 3, TIPO_CUPOM 1) NFC-e

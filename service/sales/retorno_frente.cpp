@@ -144,7 +144,7 @@ void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, in
 
 bool frenteComDocumentos(Servico& s) { return s.RetornaVersaoVexa() > 4999; }
 
-void atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
+bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
 {
     const QString pdv = strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3);
     const QString cupom = strPadChL(pCupom.trimmed(), QLatin1Char('0'), 6);
@@ -173,9 +173,11 @@ void atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QStrin
                                 {QStringLiteral(":cupom"), cupom}});
         }
         tr.confirmar();
+        return true;
     } catch (const std::exception& e) {
         s.depuracao().ModoDepuracao(QStringLiteral("atualizaLVfrenteCOO - Erro: ") + RegistroOcorrencias::textoExcecao(e));
         s.log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
+        return false;
     }
 }
 

@@ -51,7 +51,7 @@ void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, in
 // one transaction: the receipt is marked in every table or in none. pLoja is the
 // receipt's point-of-sale store (CupomFrente::nroloja); the terminal and the receipt
 // number are zero-filled to 3 and 6 characters here when shorter.
-void atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
+bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
 
 // The nfce rows of one receipt and access key get the mark pLV, whatever their date
 // (pData is not a condition). Only for a store with NFC-e terminals (VerificaNFCE) on

@@ -691,18 +691,19 @@ void Servico::reprocessaSangrias()
 
 bool Servico::verificaConexaoBD(int pTipo)
 {
-    // A real test: the connection is closed and opened again.
+    // A real test: the connection is closed (what was open on it rolled back) and opened
+    // again, and it must answer a statement.
     QString erro;
     switch (pTipo) {
     case 0:
         DM.gst().fechar();
-        return DM.gst().abrir(&erro);
+        return DM.gst().abrir(&erro) && DM.gst().testar(&erro);
     case 1:
         DMVexa.vexa().fechar();
-        if (!DMVexa.vexa().abrir(&erro))
+        if (!DMVexa.vexa().abrir(&erro) || !DMVexa.vexa().testar(&erro))
             return false;
         DMVexa.controle().fechar();
-        return DMVexa.controle().abrir(&erro);
+        return DMVexa.controle().abrir(&erro) && DMVexa.controle().testar(&erro);
     default:
         return false;
     }

@@ -1,12 +1,7 @@
 // The service's own cycle end to end (main-timer tick, tax binding check, cursor,
 // cancellations, items) against real databases: what the back office holds afterwards.
 
-#include "ambiente.h"
-#include "porta_gravadora.h"
-
-#include "common/cipher.h"
-#include "service/cycle/extensoes_ciclo.h"
-#include "service/shell/depuracao.h"
+#include "loja_online.h"
 
 #include <QSqlQuery>
 
@@ -15,93 +10,6 @@
 using namespace dravo;
 using namespace dravo::teste;
 
-namespace {
-
-const QString kEanA = QStringLiteral("7891000000011");  // taxed 18 %
-const QString kEanB = QStringLiteral("7891000000028");  // exempt
-const QString kEanC = QStringLiteral("7891000000035");  // substitution
-
-struct LojaOnline {
-    AmbienteLoja amb;
-    PortaGravadora porta;
-    Depuracao dep;
-    std::unique_ptr<Servico> s;
-    std::unique_ptr<ExtensoesCiclo> ext;
-    QDate hoje = QDate::currentDate();
-
-    LojaOnline()
-    {
-        amb.semearLoja();
-        VizirRecord r = amb.vizir();
-        r.definirValor(77, kCnpjLoja);
-        amb.gravarVizir(r);
-        amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
-        amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
-                     {Decrypt2(hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
-        // One binding per situation: point-of-sale code -> back-office code.
-        const auto tributo = [&](const char* frente, double perc, const char* ident, int cod, int tipo) {
-            const QString pdv = QStringLiteral("%1").arg(cod, 2, 10, QLatin1Char('0'));
-            amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, "
-                                                  "DES_TRIBUTACAO, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, ?, ?, ?, ?, 0)"),
-                         {cod, pdv, QStringLiteral("TRIB %1").arg(cod), tipo, perc});
-            amb.executar(amb.ctl(), QStringLiteral("INSERT INTO tributacoes (codigo, percentual, Identificacao) VALUES (?, ?, ?)"),
-                         {QLatin1String(frente), perc, QLatin1String(ident)});
-            amb.executar(amb.ctl(), QStringLiteral("INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) "
-                                                   "VALUES (1, ?, ?, 16)"),
-                         {QLatin1String(frente), pdv});
-        };
-        tributo("1", 18, "T", 1, 0);
-        tributo("I", 0, "I", 2, 1);
-        tributo("F", 0, "F", 3, 3);
-        s = std::make_unique<Servico>(porta, dep, amb.opcoes());
-        ext = std::make_unique<ExtensoesCiclo>(*s);
-        s->definirExtensoes(ext.get());
-        if (!s->FormCreate())
-            throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());
-        s->tsOnlineClick(true);
-    }
-    ~LojaOnline()
-    {
-        if (s && s->estado.vOnline)
-            s->tsOnlineClick(false);
-    }
-
-    void cupom(const QString& numero, int tipo = 1, int cupcancel = 0)
-    {
-        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, cupcancel, "
-                                               "FlagFimCupom) VALUES (1, '001', ?, ?, ?, ?, 1)"),
-                     {hoje, numero, tipo, cupcancel});
-    }
-    void item(const QString& numero, int seq, const QString& ean, double qtd, double valor, const char* trib)
-    {
-        amb.executar(amb.mov(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, quantidade, "
-                                               "valor, valororiginal, valorunitario, tributaca, horaminseg) VALUES "
-                                               "(1, '001', ?, ?, ?, ?, ?, ?, ?, ?, ?, '10:20:30')"),
-                     {hoje, numero, seq, ean, qtd, valor, valor, valor / qtd, QLatin1String(trib)});
-    }
-    int lido(const QString& numero)
-    {
-        return amb.contar(amb.mov(), QStringLiteral("SELECT lvretaguarda FROM cupom WHERE nrocupom = ?"), {numero});
-    }
-    int itens(int cupom)
-    {
-        return amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ?"), {cupom});
-    }
-    double estoque(const QString& ean)
-    {
-        return amb.valor(amb.bo(), QStringLiteral("SELECT COALESCE(SUM(QTD_ESTOQUE), 0) FROM TST_ESTOQUE WHERE COD_EAN = ?"), {ean})
-            .toDouble();
-    }
-    QStringList titulos() const
-    {
-        QStringList l;
-        for (const auto& o : porta.ocorrencias)
-            l << o.titulo;
-        return l;
-    }
-};
-
-}  // namespace
 
 TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
 {
@@ -116,7 +24,7 @@ TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
 
     l.s->TimerMainTimer();
     EXPECT_TRUE(l.s->estado.vOnline);
-    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.listaTitulos().toStdString();
     EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
     EXPECT_EQ(l.lido(QStringLiteral("000002")), 1);
     QSqlQuery q(l.amb.bo());
@@ -155,7 +63,7 @@ TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
     EXPECT_EQ(l.itens(2), 1);
     EXPECT_DOUBLE_EQ(l.estoque(kEanA), -3);
     EXPECT_DOUBLE_EQ(l.estoque(kEanB), -1);
-    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.listaTitulos().toStdString();
 }
 
 TEST(CicloVendas, CancelamentoEstornaSoOCupomCancelado)
@@ -189,7 +97,7 @@ TEST(CicloVendas, CancelamentoEstornaSoOCupomCancelado)
     EXPECT_EQ(l.itens(2), 1);
     EXPECT_DOUBLE_EQ(l.estoque(kEanA), -1);
     EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 1);
-    EXPECT_TRUE(l.titulos().isEmpty()) << l.titulos().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.listaTitulos().toStdString();
 }
 
 TEST(CicloVendas, AmarracaoDivergenteDesligaEListaADivergencia)

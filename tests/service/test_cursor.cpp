@@ -56,7 +56,7 @@ struct Loja {
     QStringList ler()
     {
         CursorCupons c(*s);
-        c.SetSQL([](int) { return 0; });
+        c.SetSQL([] { return 0; });
         c.abrir();
         QStringList l;
         for (bool ok = c.primeiro(); ok; ok = c.proximo())
@@ -113,7 +113,7 @@ TEST(Cursor, NoMaximoCemEDocumentoDoCupom)
         l.cupom(1, l.hoje, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), 1, 0, 1);
     l.documento(1, l.hoje, QStringLiteral("000001"), 777, kChave);
     CursorCupons c(*l.s);
-    c.SetSQL([](int) { return 0; });
+    c.SetSQL([] { return 0; });
     c.abrir();
     EXPECT_EQ(c.quantidade(), 100);
     ASSERT_TRUE(c.primeiro());
@@ -141,7 +141,7 @@ TEST(Cursor, DetalhesDoCupomEFalhaDeCarga)
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, '001', ?, '000001', 1, 1, 10)"),
                    {l.hoje});
     CursorCupons c(*l.s);
-    c.SetSQL([](int) { return 0; });
+    c.SetSQL([] { return 0; });
     c.abrir();
     ASSERT_TRUE(c.primeiro());
     EXPECT_EQ(c.detalhes().itens.size(), 1);  // the reversed item is left out
@@ -165,28 +165,46 @@ TEST(Cursor, ReciboDesfeitoAoSairDepoisDeReconexao)
     Loja l(kCnpjLoja);
     l.cupom(1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
     l.cupom(1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
+    l.cupom(1, l.hoje, QStringLiteral("000003"), 1, 0, 1);
     CursorCupons c(*l.s);
     QStringList desfeitos;
-    c.cancelamentoVendaCOO = [&](const CupomFrente& cf) { desfeitos << QStringLiteral("cancela ") + cf.nrocupom; };
-    c.atualizaLVfrenteCOO = [&](const CupomFrente& cf) { desfeitos << QStringLiteral("nao lido ") + cf.nrocupom; };
-    c.SetSQL([](int) { return 0; });
+    bool frenteRecusa = false;
+    c.cancelamentoVendaCOO = [&](const CupomFrente& cf) {
+        desfeitos << QStringLiteral("cancela ") + cf.nrocupom;
+        return true;
+    };
+    c.atualizaLVfrenteCOO = [&](const CupomFrente& cf) {
+        desfeitos << QStringLiteral("nao lido ") + cf.nrocupom;
+        return !frenteRecusa;
+    };
+    c.SetSQL([] { return 0; });
     c.abrir();
-    // A reconnection before the cycle: the first receipt is undone when the cursor enters it.
+    // A reconnection before the cycle: the first receipt is undone when the cursor enters
+    // it, unread at the point of sale first and only then in the back office.
     l.s->estado.vEstornaCupom = true;
     ASSERT_TRUE(c.primeiro());
-    EXPECT_EQ(desfeitos, (QStringList{QStringLiteral("cancela 000001"), QStringLiteral("nao lido 000001")}));
+    EXPECT_EQ(desfeitos, (QStringList{QStringLiteral("nao lido 000001"), QStringLiteral("cancela 000001")}));
     EXPECT_FALSE(l.s->estado.vEstornaCupom);
     ASSERT_TRUE(c.proximo());
     EXPECT_EQ(desfeitos.size(), 2);  // no reconnection meanwhile: nothing undone
+    // The point of sale refuses the reset: the back office keeps the receipt (it stays
+    // read there and carried here) and no reprocessing is announced.
+    l.s->estado.vEstornaCupom = true;
+    frenteRecusa = true;
+    l.porta.ocorrencias.clear();
+    ASSERT_TRUE(c.proximo());
+    EXPECT_EQ(desfeitos.mid(2), (QStringList{QStringLiteral("nao lido 000002")}));
+    EXPECT_TRUE(l.porta.ocorrencias.isEmpty());
     // A reconnection during the last receipt: undone on the move past the end.
+    frenteRecusa = false;
     l.s->estado.vEstornaCupom = true;
     EXPECT_FALSE(c.proximo());
-    EXPECT_EQ(desfeitos.mid(2), (QStringList{QStringLiteral("cancela 000002"), QStringLiteral("nao lido 000002")}));
+    EXPECT_EQ(desfeitos.mid(3), (QStringList{QStringLiteral("nao lido 000003"), QStringLiteral("cancela 000003")}));
     ASSERT_FALSE(l.porta.ocorrencias.isEmpty());
     const auto& o = l.porta.ocorrencias.last();
     EXPECT_EQ(o.titulo, QStringLiteral("Reprocessamento automático de cupom"));
     EXPECT_EQ(o.texto, QStringLiteral("O cupom será processado novamente"));
-    EXPECT_EQ(o.cupom, 2);
+    EXPECT_EQ(o.cupom, 3);
     EXPECT_EQ(o.tipo, 1);
 }
 

@@ -23,7 +23,11 @@ public:
     void ProcessaTrocaPagamento(const CupomFrente& c) override { anotar("troca", c); }
     void ProcessaCupomFinalizadora(const CupomFrente& c) override { anotar("finalizadoras", c); }
     void ProcessaRecebimento(const CupomFrente& c) override { anotar("recebimento", c); }
-    void processaCancelamentoCupom(const CupomFrente& c) override { anotar("cancelamento", c); }
+    bool processaCancelamentoCupom(const CupomFrente& c) override
+    {
+        anotar("cancelamento", c);
+        return !falhaCancelamento.contains(c.nrocupom);
+    }
     void ProcessaItens(const CupomFrente& c, int) override
     {
         anotar("itens", c);
@@ -48,7 +52,7 @@ public:
 
     void anotar(const char* passo, const CupomFrente& c) { chamadas << QString::fromLatin1(passo) + QLatin1Char(' ') + c.nrocupom; }
     QStringList chamadas, passos;
-    QStringList duplicados, jaCarregados, semResposta;
+    QStringList duplicados, jaCarregados, semResposta, falhaCancelamento;
     QHash<QString, QString> falhaItens;
 };
 
@@ -120,6 +124,7 @@ TEST(Driver, CaminhosDeCadaCupom)
     c.cupom(QStringLiteral("000009"), d);                                 // another failure
     c.cupom(QStringLiteral("000010"), d);                                 // after the failures, still carried
     c.cupom(QStringLiteral("000011"), d);                                 // its document was cancelled (state 3)
+    c.cupom(QStringLiteral("000012"), d, 12);                             // a cancellation that fails
     c.amb.executar(c.amb.mov(), QStringLiteral("INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, Status, dthr_emit_nfe) "
                                                "VALUES (1, '001', ?, '000011', 5011, '35261211222333000181650010000050111000000117', 3, NOW())"),
                    {d});
@@ -128,17 +133,19 @@ TEST(Driver, CaminhosDeCadaCupom)
     c.t->semResposta << QStringLiteral("000007");
     c.t->falhaItens.insert(QStringLiteral("000008"), QStringLiteral("Não é possível inserir, tesouraria já conferida"));
     c.t->falhaItens.insert(QStringLiteral("000009"), QStringLiteral("lock conflict on no wait transaction"));
+    c.t->falhaCancelamento << QStringLiteral("000012");
 
     const ResumoCiclo r = c.ext->driver().ExecutaFrenteRetaguarda(0, d);
-    EXPECT_EQ(r.lidos, 12);
+    EXPECT_EQ(r.lidos, 13);
     EXPECT_EQ(r.transferidos, 5);   // 1, 2, 3, 10, 11
     EXPECT_EQ(r.ignorados, 4);      // 4, 0, 5, 6
-    EXPECT_EQ(r.retidos, 3);        // 7, 8, 9
+    EXPECT_EQ(r.retidos, 4);        // 7, 8, 9, 12
     struct Esperado {
         const char* numero;
         int lido;
     } esperados[] = {{"000001", 1}, {"000002", 1}, {"000003", 1}, {"000004", 1}, {"000000", 1}, {"000005", 1},
-                     {"000006", 1}, {"000007", 0}, {"000008", 0}, {"000009", 0}, {"000010", 1}, {"000011", 1}};
+                     {"000006", 1}, {"000007", 0}, {"000008", 0}, {"000009", 0}, {"000010", 1}, {"000011", 1},
+                     {"000012", 0}};
     for (const auto& e : esperados)
         EXPECT_EQ(c.lido(QString::fromLatin1(e.numero)), e.lido) << e.numero;
 
@@ -149,6 +156,11 @@ TEST(Driver, CaminhosDeCadaCupom)
     EXPECT_TRUE(ch.contains(QStringLiteral("cancelamento 000003")));
     EXPECT_TRUE(ch.contains(QStringLiteral("tesouraria 000003")));
     EXPECT_TRUE(ch.contains(QStringLiteral("cancelamento 000011")));  // a cancelled document cancels the receipt
+    for (const char* passo : {"itens", "financeiro", "tesouraria"}) {
+        // ... and moves nothing; a failed cancellation holds its receipt before anything moves.
+        EXPECT_FALSE(ch.contains(QLatin1String(passo) + QStringLiteral(" 000011"))) << passo;
+        EXPECT_FALSE(ch.contains(QLatin1String(passo) + QStringLiteral(" 000012"))) << passo;
+    }
     EXPECT_FALSE(ch.contains(QStringLiteral("cancelamento 000001")));
     // Order of the transfers of a plain receipt.
     QStringList primeiro;

@@ -4,17 +4,7 @@
 
 namespace dravo::vendas {
 
-QString comDigito(const QString& chave43)
-{
-    // Modulo 11, weights 2 to 9 from the right; remainders 0 and 1 give 0.
-    int soma = 0, peso = 2;
-    for (qsizetype i = chave43.size() - 1; i >= 0; --i) {
-        soma += chave43.at(i).digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return chave43 + QString::number(resto < 2 ? 0 : 11 - resto);
-}
+QString comDigito(const QString& chave43) { return teste::comDigitoChave(chave43); }
 
 QString chaveNfce(int serie, int numero, const QString& codigo)
 {

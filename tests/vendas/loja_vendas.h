@@ -5,6 +5,7 @@
 // and small helpers that put rows in and read them back through test connections.
 
 #include "ambiente.h"
+#include "loja_online.h"
 
 #include "db/loader/testdb.h"
 #include "service/shell/depuracao.h"

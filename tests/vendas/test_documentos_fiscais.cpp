@@ -297,12 +297,13 @@ TEST(DocumentosSequencia, MarcaSoOCupomDaMaoNaLojaDoProprioCupom)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->loja, 7);
     EXPECT_EQ(apoio.lojasPedidas.value(0), 5);
-    EXPECT_EQ(apoio.processos.mid(0, 2), (QStringList{QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"),
-                                                      QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!")}));
+    // The row first, the marks after it.
+    EXPECT_EQ(apoio.processos.mid(0, 2), (QStringList{QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!"),
+                                                      QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!")}));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << l.titulosOcorrencias().join(", ").toStdString();
 }
 
-TEST(DocumentosSequencia, FalhaRegistraEOCupomFicaLido)
+TEST(DocumentosSequencia, FalhaRegistraEOCupomFicaParaNovaLeitura)
 {
     DRAVO_EXIGE_BANCOS();
     LojaVendas l;
@@ -324,10 +325,11 @@ TEST(DocumentosSequencia, FalhaRegistraEOCupomFicaLido)
             l.executar(l.bo(), QStringLiteral("INSERT INTO TST_FALHA_PROGRAMADA (NOM_TABELA, TIPO_FALHA) VALUES ('TAB_SEQ_CUPOM', 'ERRO')"));
         const QString nrocupom = QStringLiteral("%1").arg(c.cupom, 6, 10, QLatin1Char('0'));
         l.cupom(1, QStringLiteral("001"), kDia, nrocupom);
-        insereTabSeqCupom(l.s(), 1, 1, QStringLiteral("001"), nrocupom, chaveNfce(1, c.cupom), QString::number(c.cupom),
-                          c.pis, QStringLiteral("0.20"), QString(), kDia, 1);
+        EXPECT_FALSE(insereTabSeqCupom(l.s(), 1, 1, QStringLiteral("001"), nrocupom, chaveNfce(1, c.cupom),
+                                       QString::number(c.cupom), c.pis, QStringLiteral("0.20"), QString(), kDia, 1));
         EXPECT_FALSE(linhaSeq(l, c.cupom));
-        EXPECT_EQ(l.lvCupom(1, QStringLiteral("001"), kDia, nrocupom), 1);
+        // Without its row the receipt is not marked read: the next cycle reads it again.
+        EXPECT_EQ(l.lvCupom(1, QStringLiteral("001"), kDia, nrocupom), 0);
         ASSERT_EQ(l.porta.ocorrencias.size(), 1);
         EXPECT_EQ(l.porta.ocorrencias.first().titulo, QStringLiteral("insereTabSeqCupom"));
         EXPECT_EQ(l.porta.ocorrencias.first().texto, QStringLiteral("Erro na procedure insereTabSeqCupom"));
