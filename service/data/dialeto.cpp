@@ -130,6 +130,13 @@ QString Dialeto::consultaLarguraColuna() const
         "WHERE RF.RDB$RELATION_NAME = :TABELA AND RF.RDB$FIELD_NAME = :COLUNA");
 }
 
+QString Dialeto::igualOuAmbosNulos(const QString& coluna, const QString& parametro) const
+{
+    if (firebird())
+        return coluna + QStringLiteral(" IS NOT DISTINCT FROM ") + parametro;
+    return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(coluna, parametro);
+}
+
 QString consultaTesteConexao(const QString& driver)
 {
     if (driver == QLatin1String("QIBASE"))

@@ -39,6 +39,10 @@ public:
     QString AcertProc(const QStringList& linhas) const;
     QString AcertProc(const QString& texto) const { return AcertProc(QStringList{texto}); }
 
+    // A condition true when the column equals the parameter or both are null
+    // (Firebird: IS NOT DISTINCT FROM; elsewhere spelled out, the parameter named twice).
+    QString igualOuAmbosNulos(const QString& coluna, const QString& parametro) const;
+
     // Query answering the declared character length of a column (bind :TABELA, :COLUNA;
     // one row, one column: the length, 0 or negative when unlimited).
     QString consultaLarguraColuna() const;

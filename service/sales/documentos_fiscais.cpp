@@ -128,7 +128,8 @@ bool VerificaSAT(Servico& s, int pCOD_PDV, int pCOD_LOJA)
 int FN_SAT_NFCE_NumSerie(Servico& s)
 {
     try {
-        return VerificaNFCE(s, 0, s.estado.CodLojaVexa) > 0 ? 3 : 9;
+        // TAB_PDV is the back office's: asked with the back-office store.
+        return VerificaNFCE(s, 0, s.estado.CodLoja) > 0 ? 3 : 9;
     } catch (const std::exception& e) {
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         s.log().HandleError(s.agora(), 0, 0, QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + texto,
@@ -422,10 +423,13 @@ void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& 
                 existe.append({QStringLiteral(":NUM_CHAVE_CFE"), d.chave});
                 int quantidade = 0;
                 {
+                    // A voided number may come without key: keys compare null-safely, or
+                    // the number would be registered again after every receipt.
                     QSqlQuery q = gst.executar(
                         QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA "
                                        "AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ "
-                                       "AND NUM_CFE = :NUM_CFE AND NUM_CHAVE_CFE = :NUM_CHAVE_CFE"),
+                                       "AND NUM_CFE = :NUM_CFE AND ")
+                            + s.DM.dialeto().igualOuAmbosNulos(QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral(":NUM_CHAVE_CFE")),
                         existe);
                     quantidade = q.next() ? q.value(0).toInt() : 0;
                 }

@@ -184,7 +184,9 @@ bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QStrin
 void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& /*pData*/, int pLoja, int pCupom, const QString& pPDV,
                               const QString& pChave)
 {
-    if (VerificaNFCE(s, 0, pLoja) <= 0)
+    // The gate asks the back office (TAB_PDV) about the store served; pLoja is the
+    // point-of-sale store of the rows marked.
+    if (VerificaNFCE(s, 0, s.estado.CodLoja) <= 0)
         return;
     if (!frenteComDocumentos(s))
         return;
@@ -193,8 +195,9 @@ void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& /*pData*/, int p
     try {
         Transacao tr(vexa);
         QSqlQuery q = vexa.executar(
+            // A document without key (a voided number) is matched by its missing key.
             QStringLiteral("update nfce\r\nset    lvretaguarda =:LV \r\nwhere  nroloja = :pLoja\r\n  and  Pdv = :pPdv\r\n"
-                           "  and  Nrocupom = :pCupom\r\n  and  chave_nfe = :pChave"),
+                           "  and  Nrocupom = :pCupom\r\n  and  chave_nfe <=> :pChave"),
             {{QStringLiteral(":LV"), pLV},
              {QStringLiteral(":pLoja"), pLoja},
              {QStringLiteral(":pPdv"), strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3)},

@@ -33,6 +33,11 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
     tributo("1", 18, "T", 1, 0);
     tributo("I", 0, "I", 2, 1);
     tributo("F", 0, "F", 3, 3);
+    dep.definirModo(true);
+    QObject::connect(&dep, &Depuracao::linha, [this](const QString& linha) {
+        const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));
+        tracos << (i < 0 ? linha : linha.mid(i + 11));
+    });
     s = std::make_unique<Servico>(porta, dep, amb.opcoes());
     ext = std::make_unique<ExtensoesCiclo>(*s);
     s->definirExtensoes(ext.get());

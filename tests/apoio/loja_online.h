@@ -56,6 +56,7 @@ struct LojaOnline {
     int anexosDoProcesso();
     int ocorrenciasGravadas(const QString& titulo);
 
+    QStringList tracos;  // every trace point since the start, in order
     QStringList titulos() const;
     QString listaTitulos() const { return titulos().join(QStringLiteral(" / ")); }
 };

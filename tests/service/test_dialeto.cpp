@@ -74,3 +74,38 @@ TEST(Dialeto, ChamadaESelecaoDeProcedimento)
     EXPECT_EQ(Dialeto(3).selecaoProcedimento(QStringLiteral("STP_RESUMO_VENDAS"), p, QStringLiteral("ORDER BY OUT_PDV")),
               QStringLiteral("SELECT * FROM TABLE(STP_RESUMO_VENDAS(:LOJA, :DATA) )ORDER BY OUT_PDV"));
 }
+
+TEST(Dialeto, ComparacaoComNuloEConsultasDeConexao)
+{
+    struct Caso {
+        int bd;
+        const char* esperado;
+    } casos[] = {
+        {0, "NUM_CHAVE_CFE IS NOT DISTINCT FROM :K"},
+        {1, "NUM_CHAVE_CFE IS NOT DISTINCT FROM :K"},
+        {2, "(NUM_CHAVE_CFE = :K OR (NUM_CHAVE_CFE IS NULL AND :K IS NULL))"},
+        {3, "(NUM_CHAVE_CFE = :K OR (NUM_CHAVE_CFE IS NULL AND :K IS NULL))"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Dialeto(c.bd).igualOuAmbosNulos(QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral(":K")),
+                  QString::fromUtf8(c.esperado))
+            << c.bd;
+
+    // By the Qt driver of a connection (the point of sale's included).
+    const struct {
+        const char* driver;
+        const char* teste;
+        bool anexos;  // whether an old attachment can be looked up and ended
+    } drivers[] = {
+        {"QIBASE", "SELECT 1 FROM RDB$DATABASE", true},
+        {"QMYSQL", "SELECT 1", false},
+        {"QODBC", "SELECT 1", false},
+        {"QOCI", "SELECT 1 FROM DUAL", false},
+    };
+    for (const auto& d : drivers) {
+        const QString driver = QString::fromLatin1(d.driver);
+        EXPECT_EQ(consultaTesteConexao(driver), QString::fromLatin1(d.teste)) << d.driver;
+        EXPECT_EQ(!consultaAnexoAtual(driver).isEmpty(), d.anexos) << d.driver;
+        EXPECT_EQ(!comandoEncerrarAnexo(driver).isEmpty(), d.anexos) << d.driver;
+    }
+}
