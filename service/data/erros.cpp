@@ -53,4 +53,13 @@ int paraInteiro(const QString& texto, const QString& origem)
     return valor;
 }
 
+bool proximaLinha(QSqlQuery& q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw ErroBanco(q.lastError(), q.lastQuery());
+    return false;
+}
+
 }  // namespace dravo

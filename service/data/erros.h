@@ -4,6 +4,7 @@
 // marker words ("EXC_EXISTE_CUPOM", "PK_TAB_SEQ_CUPOM", …) are looked for.
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include <stdexcept>
@@ -33,6 +34,11 @@ private:
     QSqlError m_erro;
     QString m_instrucao;
 };
+
+// Moves to the next row of a query; a row the server could not give (an error while
+// fetching, such as a numeric overflow in a computed column) throws ErroBanco instead of
+// reading as the end of the rows.
+bool proximaLinha(QSqlQuery& q);
 
 // A text that should hold a number does not.
 class ErroConversao : public ErroDravo {

@@ -240,6 +240,9 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
         // cancelling receipt).
         QString chave, numero;
         int tipoCupom = 0;
+        // Asked before the transaction begins: a question that fails records its error
+        // with the connection check, which would end this routine's transaction.
+        const bool comDocumentos = !pDeletaTabSeqCupom && frenteComDocumentos(s);
         {
             traco(s, QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
             // The stock reversal runs in the same transaction as the removal of the items:
@@ -269,7 +272,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                 traco(s, QStringLiteral("Pega Informações do cupom cancelado :loja") + QString::number(lojaFrente)
                              + QStringLiteral(" DATA:") + dataTexto(pData) + QStringLiteral(" COO:") + cupomFrente(pCUPOM)
                              + QStringLiteral(" PDV:") + pdvFrente(pPDV));
-                if (frenteComDocumentos(s)) {
+                if (comDocumentos) {
                     QSqlQuery q = s.DMVexa.vexa().executar(
                         QStringLiteral("select numero_nfe, chave_nfe from nfce where nroloja = :nroloja and "
                                        "DataProc = :DataProc and NroCupom = :NroCupom and PDV = :PDV "

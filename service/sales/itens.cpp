@@ -168,8 +168,10 @@ TributosItem ItensCupom::tributosDe(const QString& tributaca)
     const int falhasAntes = m_trib.falhasItem();
     TributosItem t;
     const QString convertido = m_trib.RetornaCodigoTributacao(tributaca, m_s.estado.CodLojaVexa);
+    // What the outputs hold when the look-up fails (it keeps them): an item without a
+    // record, taxed at rate 0.
     double icms = 0, base = 0;
-    QString sit;
+    QString sit = QStringLiteral("T");
     m_trib.AtribuiTributacao(convertido, 0, icms, base, sit);
     t.ValICMS = icms;
     t.DesSitTrib = sit;

@@ -225,7 +225,7 @@ std::optional<std::pair<int, double>> Tributacoes::consultaTributacaoItem(const 
 {
     QSqlQuery& q = consultas().consTrib.executar({{QStringLiteral(":COD_TRIBUTACAO_PDV"), codigo}});
     std::optional<std::pair<int, double>> linha;
-    if (q.next())
+    if (proximaLinha(q))
         linha = std::make_pair(q.value(0).toInt(), numeroDe(q.value(1)).value_or(0.0));
     q.finish();
     return linha;
@@ -314,6 +314,9 @@ bool Tributacoes::validaVinculoTributacoes()
         m_s.estado.vExibeAbaTributacao = true;
         return true;
     };
+    // A check that cannot run decides nothing: the last list stands (and is not sent as
+    // an empty one), and the window says the check could not be made.
+    const QList<TributacaoDivergente> anteriores = m_divergencias;
     try {
         m_divergencias.clear();
         traco(QStringLiteral("1"));
@@ -403,6 +406,10 @@ bool Tributacoes::validaVinculoTributacoes()
         traco(QStringLiteral("Erro: ") + texto);
         m_s.log().HandleError(m_s.agora(), 0, 0, kTituloValidacao, QStringLiteral("Erro na validação de tributações"),
                               texto, instrucaoDe(e), TipoErroDravo, true);
+        m_divergencias = anteriores;
+        m_s.porta().informacao(QStringLiteral("Não foi possível verificar as tributações; a lista mostrada é a da última "
+                                              "verificação."));
+        return resultado;
     }
     m_s.porta().tributacoesDivergentes(m_divergencias);
     return resultado;

@@ -131,3 +131,42 @@ TEST(CicloVendas, AmarracaoDivergenteDesligaEListaADivergencia)
     EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
     EXPECT_EQ(l.itens(1), 1);
 }
+
+TEST(CicloVendas, PontosDeRastreioEEtapaDeUmCupomCarregado)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    l.cupom(QStringLiteral("000001"));
+    l.item(QStringLiteral("000001"), 1, kEanA, 1, 10.0, "1");
+    l.s->TimerMainTimer();
+    ASSERT_EQ(l.lido(QStringLiteral("000001")), 1);
+    // The driver's points of one carried receipt and of the passes after it, in order.
+    const QStringList esperados{
+        QStringLiteral("4 - 1"), QStringLiteral("4 - 2"), QStringLiteral("4 - 3"), QStringLiteral("4 - 4"),
+        QStringLiteral("4 - 5"), QStringLiteral("4 - 6"), QStringLiteral("4 - 7"), QStringLiteral("4 - 8"),
+        QStringLiteral("4 - 9"), QStringLiteral("4 - 91"), QStringLiteral("5"), QStringLiteral("6"),
+        QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"),
+        QStringLiteral("ExecutaFrenteRetaguarda: Atualização de flag LV e inserção na TAB_SEQ_CUPOM"),
+        QStringLiteral("34"), QStringLiteral("35"), QStringLiteral("32"), QStringLiteral("33"), QStringLiteral("FIM - 37"),
+        QStringLiteral("FIM - 48"), QStringLiteral("FIM - 50"), QStringLiteral("21"), QStringLiteral("22"),
+        QStringLiteral("23"), QStringLiteral("Antes InsereCfe CodLoja1"), QStringLiteral("24"),
+        QStringLiteral("Antes ReprocessaCupomSatSemChave"), QStringLiteral("25"),
+        QStringLiteral("27 - Análise de críticas"), QStringLiteral("28 - Reprocessos agendados de cupom"),
+        QStringLiteral("26"), QStringLiteral("FIM - 58")};
+    qsizetype desde = 0;
+    for (const QString& e : esperados) {
+        const qsizetype i = l.tracos.indexOf(e, desde);
+        ASSERT_GE(i, 0) << "ponto ausente ou fora de ordem: " << e.toStdString();
+        desde = i + 1;
+    }
+    // The stage the sequence row named reached the driver (the text of an error of the receipt).
+    EXPECT_EQ(l.ext->driver().Processo(), QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
+
+    // A receipt read again after it was carried: the existing-row points.
+    l.amb.executar(l.amb.mov(), QStringLiteral("UPDATE cupom SET lvretaguarda = 0"));
+    l.tracos.clear();
+    l.s->TimerMainTimer();
+    EXPECT_TRUE(l.tracos.contains(QStringLiteral("1- existeTabSeqCupom :")));
+    EXPECT_TRUE(l.tracos.contains(QStringLiteral("FIM - 47")));
+    EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
+}

@@ -338,3 +338,28 @@ TEST(Itens, ReleituraSemResetNaoDobraItens)
     EXPECT_EQ(l.porta.ocorrencias.at(2).excecao, QStringLiteral("Item duplicado na leitura do cupom. Sequencial: 2"));
     EXPECT_EQ(l.porta.ocorrencias.at(2).tipo, 1);
 }
+
+TEST(Itens, TributacaoQueNaoPodeSerLidaDaTributadoAliquotaZero)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaItens l;
+    // A back-office record whose reduced rate cannot be computed (numeric overflow): the
+    // look-up fails, and the item goes as an item without record would, taxed at 0.
+    l.executar(l.bo(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, DES_TRIBUTACAO, "
+                                      "TIPO_TRIBUTACAO, VAL_ICMS, VAL_REDUCAO_BASE_CALCULO, COD_BC_MR) "
+                                      "VALUES (90, '09', 'QUEBRADA', 2, 9999999999999, 9999999999999, 1)"));
+    l.executar(l.ctl(), QStringLiteral("INSERT INTO tributacoes (codigo, percentual, Identificacao) VALUES ('T9', 18, 'T')"));
+    l.executar(l.ctl(), QStringLiteral("INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) "
+                                       "VALUES (1, 'T9', '09', 16)"));
+    const CupomFrente c = l.cupomFrente(QStringLiteral("104300"));
+    l.itemFrente(c.nrocupom, 1, kEan1, 2, 10.0, QStringLiteral("T9"));
+    ASSERT_TRUE(l.processar(c));
+    EXPECT_TRUE(l.titulosOcorrencias().contains(QStringLiteral("AtribuiTributacao")))
+        << l.titulosOcorrencias().join(QStringLiteral(" / ")).toStdString();
+    QSqlQuery q(l.bo());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT DES_SITUACAO_TRIB, VAL_ICMS, VAL_BC_ICMS, VAL_TOTAL_PRODUTO FROM TAB_PRODUTO_PDV")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("T"));
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), q.value(3).toDouble());  // a taxed item's base is its net value
+}

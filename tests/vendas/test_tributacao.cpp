@@ -434,6 +434,32 @@ TEST(TributacaoFalhas, RegistradasComRespostaSegura)
     EXPECT_TRUE(l.tracos.contains(QStringLiteral("validaVinculoTributacoes, Erro: ") + l.porta.ocorrencias.last().excecao));
 }
 
+TEST(TributacaoFalhas, VerificacaoQueNaoRodaMantemAUltimaLista)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaVendas l;
+    semear(l, {{1, "01", 0, 18}}, {{"1", "12.00", "T", "01"}});
+    Tributacoes t(l.s());
+    EXPECT_TRUE(t.validaVinculoTributacoes());
+    ASSERT_EQ(l.porta.listasTributacoes.size(), 1);
+    ASSERT_EQ(l.porta.listasTributacoes.last().size(), 1);
+
+    // The point of sale's table cannot be read this time: no list is sent (the window
+    // keeps the divergence), the staff read that the check could not be made.
+    l.executar(l.ctl(), QStringLiteral("RENAME TABLE tributacoes TO tributacoes_x"));
+    l.porta.informacoes.clear();
+    EXPECT_FALSE(t.validaVinculoTributacoes());
+    EXPECT_EQ(l.porta.listasTributacoes.size(), 1);
+    EXPECT_EQ(t.divergencias().size(), 1);
+    EXPECT_TRUE(l.porta.informacoes.filter(QStringLiteral("Não foi possível verificar as tributações")).size() == 1);
+    EXPECT_TRUE(l.titulosOcorrencias().contains(QStringLiteral("Validação de tributações")));
+
+    l.executar(l.ctl(), QStringLiteral("RENAME TABLE tributacoes_x TO tributacoes"));
+    EXPECT_TRUE(t.validaVinculoTributacoes());
+    ASSERT_EQ(l.porta.listasTributacoes.size(), 2);
+    EXPECT_EQ(l.porta.listasTributacoes.last().size(), 1);
+}
+
 // --- Summary map look-ups -----------------------------------------------------------------
 
 TEST(TributacaoMapaResumo, CodigoDaAliquotaETipoDecimal)
