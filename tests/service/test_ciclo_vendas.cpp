@@ -3,13 +3,14 @@
 
 #include "loja_online.h"
 
+#include "common/cipher.h"
+
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace dravo;
 using namespace dravo::teste;
-
 
 TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
 {
@@ -169,4 +170,28 @@ TEST(CicloVendas, PontosDeRastreioEEtapaDeUmCupomCarregado)
     EXPECT_TRUE(l.tracos.contains(QStringLiteral("1- existeTabSeqCupom :")));
     EXPECT_TRUE(l.tracos.contains(QStringLiteral("FIM - 47")));
     EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
+}
+
+TEST(CicloVendas, InicioDeDiaIlegivelRetemOsCuponsERegistraUmaVezPorCiclo)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    for (const char* n : {"000001", "000002", "000003"}) {
+        l.cupom(QLatin1String(n));
+        l.item(QLatin1String(n), 1, kEanA, 1, 10.0, "1");
+    }
+    l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = 'ilegível'"));
+    l.porta.ocorrencias.clear();
+    l.s->TimerMainTimer();
+    l.s->TimerMainTimer();
+    for (const char* n : {"000001", "000002", "000003"})
+        EXPECT_EQ(l.lido(QLatin1String(n)), 0) << n;
+    EXPECT_EQ(l.itens(1) + l.itens(2) + l.itens(3), 0);
+    EXPECT_EQ(l.titulos().count(QStringLiteral("ValidaIniciodeDia")), 2) << l.listaTitulos().toStdString();
+
+    // Opened again: the next cycle carries them.
+    l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+                   {Decrypt2(l.hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.itens(1) + l.itens(2) + l.itens(3), 3);
 }
