@@ -13,7 +13,7 @@
 #include "db/loader/testdb.h"
 #include "service/cycle/extensoes_ciclo.h"
 #include "service/data/consulta_preparada.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/servico.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "cursor_cupons.h"
 
 #include "service/data/erros.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 
 #include <QSqlQuery>
 
@@ -51,18 +51,18 @@ QString montarConsultaCursor(const FormaCursor& forma)
     return sql;
 }
 
-CursorCupons::CursorCupons(Servico& servico) : m_servico(servico) {}
+CursorCupons::CursorCupons(Contexto& contexto) : m_ctx(contexto) {}
 
 void CursorCupons::SetSQL(const std::function<int()>& terminaisNfce)
 {
     FormaCursor forma;
-    forma.codLojaVexa = m_servico.estado.CodLojaVexa;
-    forma.campo77 = m_servico.cfg.campo(77);
-    forma.versaoComNfce = m_servico.RetornaVersaoVexa() >= 5000;
+    forma.codLojaVexa = m_ctx.estado.CodLojaVexa;
+    forma.campo77 = m_ctx.cfg.campo(77);
+    forma.versaoComNfce = m_ctx.RetornaVersaoVexa() >= 5000;
     forma.lojaComNfce = forma.versaoComNfce && terminaisNfce && terminaisNfce() >= 1;
     m_consulta = montarConsultaCursor(forma);
     m_umaLoja = cursorDeUmaLoja(forma);
-    Depuracao& dep = m_servico.depuracao();
+    Depuracao& dep = m_ctx.depuracao();
     dep.ModoDepuracao(m_consulta);
     dep.ModoDepuracao(QStringLiteral("SetSQL. Verificação de loja para QryCupom. CodLojaVexa: %1 Campo 77 Vizir: %2")
                           .arg(forma.codLojaVexa)
@@ -76,8 +76,8 @@ void CursorCupons::abrir()
     m_aberto = false;
     QList<ParametroSql> params;
     if (m_umaLoja)
-        params.append({QStringLiteral(":NROLOJA"), m_servico.estado.CodLojaVexa});
-    QSqlQuery q = m_servico.DMVexa.vexa().executar(m_consulta, params);
+        params.append({QStringLiteral(":NROLOJA"), m_ctx.estado.CodLojaVexa});
+    QSqlQuery q = m_ctx.DMVexa.vexa().executar(m_consulta, params);
     while (q.next()) {
         CupomFrente c;
         c.codigocliente = q.value(0).toLongLong();
@@ -139,9 +139,9 @@ void CursorCupons::antesDeMover()
 {
     // A connection was lost and regained: the receipt being left (or, before the first
     // move, the first one) may be half written; it is undone and read again.
-    if (!m_aberto || fim() || !m_servico.estado.vEstornaCupom)
+    if (!m_aberto || fim() || !m_ctx.estado.vEstornaCupom)
         return;
-    m_servico.estado.vEstornaCupom = false;
+    m_ctx.estado.vEstornaCupom = false;
     const CupomFrente& c = atual();
     // Unread first: a receipt whose marks could not be reset keeps what the back office
     // holds for it (the failure is recorded), instead of being removed there while it
@@ -150,7 +150,7 @@ void CursorCupons::antesDeMover()
         return;
     if (cancelamentoVendaCOO && !cancelamentoVendaCOO(c))
         return;
-    m_servico.log().HandleError(QDateTime(c.dataproc, QTime()), c.numeroPdv(), c.numeroCupom(),
+    m_ctx.log().HandleError(QDateTime(c.dataproc, QTime()), c.numeroPdv(), c.numeroCupom(),
                                 QStringLiteral("Reprocessamento automático de cupom"),
                                 QStringLiteral("O cupom será processado novamente"),
                                 QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
@@ -164,8 +164,8 @@ void CursorCupons::aoEntrar()
     m_detalhes = {};
     m_detalhesOk = false;
     const CupomFrente& c = atual();
-    m_servico.depuracao().definirCupomAtual(c.dataproc, c.pdv, c.nrocupom);
-    Conexao& vexa = m_servico.DMVexa.vexa();
+    m_ctx.depuracao().definirCupomAtual(c.dataproc, c.pdv, c.nrocupom);
+    Conexao& vexa = m_ctx.DMVexa.vexa();
     // Every point-of-sale condition uses the receipt's own store.
     const QList<ParametroSql> chave{{QStringLiteral(":nroloja"), c.nroloja},
                                     {QStringLiteral(":pdv"), c.pdv},
@@ -177,7 +177,7 @@ void CursorCupons::aoEntrar()
             destino.append(q.record());
     };
     try {
-        if (m_servico.estado.vOnline)
+        if (m_ctx.estado.vOnline)
             ler(QStringLiteral("select * from itens where itens.Estornado = 0 and itens.nrocupom = :nrocupom and "
                                "itens.pdv = :pdv and itens.nroloja = :nroloja and itens.dataproc = :dataproc "
                                "order by itens.item"),
@@ -223,7 +223,7 @@ void CursorCupons::aoEntrar()
                 tecla.prepend(QLatin1Char('0'));
             m_detalhes.Finaliz = tecla;
             const int tipo = TipoFinCupom ? TipoFinCupom(c) : 0;
-            const int loja = m_servico.estado.CodLoja != 0 ? m_servico.estado.CodLoja : c.nroloja;
+            const int loja = m_ctx.estado.CodLoja != 0 ? m_ctx.estado.CodLoja : c.nroloja;
             QString sql = QStringLiteral(
                 "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA "
                 "ON TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE LEFT JOIN TAB_FORNECEDOR ON "
@@ -236,7 +236,7 @@ void CursorCupons::aoEntrar()
                 p.append({QStringLiteral(":DES_BANDEIRA"), linha.value(QStringLiteral("codbandeira")).toString()});
                 p.append({QStringLiteral(":REDE_TEF"), linha.value(QStringLiteral("rede")).toString()});
             }
-            QSqlQuery q = m_servico.DM.gst().executar(sql, p);
+            QSqlQuery q = m_ctx.DM.gst().executar(sql, p);
             if (q.next()) {
                 m_detalhes.CodEntPraxal = q.value(0).toInt();
                 m_detalhes.DesFinalizadora = q.value(1).toString();
@@ -245,7 +245,7 @@ void CursorCupons::aoEntrar()
         m_detalhesOk = true;
     } catch (const std::exception& e) {
         m_detalhes = {};
-        m_servico.log().HandleError(QDateTime::currentDateTime(), c.numeroPdv(), c.numeroCupom(),
+        m_ctx.log().HandleError(QDateTime::currentDateTime(), c.numeroPdv(), c.numeroCupom(),
                                     QStringLiteral("CliCupom - AfterScroll"),
                                     QStringLiteral("Erro na procedure AfterScroll do clientDataSet"),
                                     QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(),

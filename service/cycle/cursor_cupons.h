@@ -3,7 +3,7 @@
 // oldest first), copied into memory so that a reconnection cannot take them away, and
 // the detail sets of the receipt under it, loaded each time the cursor enters one.
 
-#include "cupom_frente.h"
+#include "service/core/cupom_frente.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -15,7 +15,7 @@
 namespace dravo {
 
 class Conexao;
-class Servico;
+class Contexto;
 
 // The cursor statement for the point of sale's version and the store's NFC-e terminals.
 struct FormaCursor {
@@ -43,7 +43,7 @@ struct DetalhesCupom {
 
 class CursorCupons {
 public:
-    explicit CursorCupons(Servico& servico);
+    explicit CursorCupons(Contexto& contexto);
 
     // SetSQL: builds the cursor statement from the point-of-sale version and the number of
     // NFC-e terminals the back office lists for the store (answered by whoever knows them).
@@ -78,7 +78,7 @@ public:
 private:
     void antesDeMover();
     void aoEntrar();
-    Servico& m_servico;
+    Contexto& m_ctx;
     QString m_consulta;
     bool m_umaLoja = true;
     QList<CupomFrente> m_linhas;

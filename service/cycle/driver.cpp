@@ -3,9 +3,9 @@
 #include "verificacoes_cupom.h"
 #include "service/data/erros.h"
 #include "service/finance/bloqueios.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 #include "service/util/xprocs.h"
 
 namespace dravo {
@@ -20,15 +20,15 @@ bool cnpjMarcaLoja100(const QString& cgc)
 bool TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&, const QString&)
 {
     // Without the electronic-document piece the receipt is still marked read.
-    return !servico || updateCupomLido(*servico, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
+    return !contexto || updateCupomLido(*contexto, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
 }
 
 bool TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
 {
-    if (!servico)
+    if (!contexto)
         return true;
     // Without the write-back piece only the receipt itself is marked unread.
-    Conexao& vexa = servico->DMVexa.vexa();
+    Conexao& vexa = contexto->DMVexa.vexa();
     try {
         Transacao tr(vexa);
         vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :nroloja and "
@@ -38,15 +38,15 @@ bool TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
         tr.confirmar();
         return true;
     } catch (const std::exception& e) {
-        servico->log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
+        contexto->log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
         return false;
     }
 }
 
-DriverCiclo::DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias)
-    : m_s(servico), m_t(transferencias), m_cursor(servico)
+DriverCiclo::DriverCiclo(Contexto& contexto, TransferenciasCiclo& transferencias)
+    : m_s(contexto), m_t(transferencias), m_cursor(contexto)
 {
-    m_t.servico = &servico;
+    m_t.contexto = &contexto;
     m_t.cursor = &m_cursor;
     m_t.processo = &m_processo;
     m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { return m_t.cancelamentoVendaCOO(c); };

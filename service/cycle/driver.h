@@ -3,7 +3,7 @@
 // order, each held, skipped (marked read) or carried through the transfers in a fixed
 // order; then the day-level passes and the heartbeat.
 
-#include "cupom_frente.h"
+#include "service/core/cupom_frente.h"
 #include "cursor_cupons.h"
 
 #include <QDate>
@@ -15,7 +15,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // The transfers and look-ups the cycle calls. Until each one's piece of work lands, its
 // default here does nothing and says so: no exchange, payment lines, account receipts,
@@ -74,7 +74,7 @@ public:
     virtual void envioAnaliseCriticas() {}
     virtual void executaReprocessoCupomAgendado() {}
 
-    Servico* servico = nullptr;       // set by the driver
+    Contexto* contexto = nullptr;       // set by the driver
     const CursorCupons* cursor = nullptr;  // set by the driver: the receipt's detail sets
     QString* processo = nullptr;           // set by the driver: its Processo, for transfers that name their stage
 };
@@ -90,7 +90,7 @@ struct ResumoCiclo {
 
 class DriverCiclo {
 public:
-    DriverCiclo(Servico& servico, TransferenciasCiclo& transferencias);
+    DriverCiclo(Contexto& contexto, TransferenciasCiclo& transferencias);
 
     // The cursor statement (at switch-on).
     void SetSQL();
@@ -108,7 +108,7 @@ private:
     Destino processarCupom(const CupomFrente& c, EstadoCiclo& estado);
     void passo(const char* nome, const std::function<void()>& f);
 
-    Servico& m_s;
+    Contexto& m_s;
     TransferenciasCiclo& m_t;
     CursorCupons m_cursor;
     QString m_processo;

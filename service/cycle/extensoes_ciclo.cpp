@@ -5,10 +5,10 @@
 
 namespace dravo {
 
-ExtensoesCiclo::ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias)
-    : m_servico(servico),
-      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasVendas>(servico)),
-      m_driver(servico, *m_transferencias)
+ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, std::unique_ptr<TransferenciasCiclo> transferencias)
+    : m_ctx(contexto),
+      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasVendas>(contexto)),
+      m_driver(contexto, *m_transferencias)
 {
 }
 
@@ -21,12 +21,12 @@ void ExtensoesCiclo::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData
     m_transferencias->ReprocessaCancelamento(pCodLoja, pData);
 }
 
-bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::ValidaIniciodeDia(m_servico, data); }
+bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::ValidaIniciodeDia(m_ctx, data); }
 
 void ExtensoesCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc)
 {
     m_ultimo = m_driver.ExecutaFrenteRetaguarda(TipoProc, DataProc);
-    m_servico.porta().resumoCiclo(m_ultimo.lidos, m_ultimo.transferidos, m_ultimo.ignorados, m_ultimo.retidos);
+    m_ctx.porta().resumoCiclo(m_ultimo.lidos, m_ultimo.transferidos, m_ultimo.ignorados, m_ultimo.retidos);
 }
 
 }  // namespace dravo

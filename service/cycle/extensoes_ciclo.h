@@ -3,7 +3,8 @@
 // shell's places (statements at switch-on, day opening, one cycle per worker run).
 
 #include "driver.h"
-#include "service/shell/servico.h"
+#include "service/core/contexto.h"
+#include "service/core/extensoes_servico.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace dravo {
 class ExtensoesCiclo : public ExtensoesServico {
 public:
     // transferencias: the transfers (default: the service's own, TransferenciasVendas).
-    ExtensoesCiclo(Servico& servico, std::unique_ptr<TransferenciasCiclo> transferencias = {});
+    ExtensoesCiclo(Contexto& contexto, std::unique_ptr<TransferenciasCiclo> transferencias = {});
 
     void SetSQL() override;
     bool ValidaIniciodeDia(const QDate& data) override;
@@ -25,7 +26,7 @@ public:
     const ResumoCiclo& ultimoResumo() const { return m_ultimo; }
 
 private:
-    Servico& m_servico;
+    Contexto& m_ctx;
     std::unique_ptr<TransferenciasCiclo> m_transferencias;
     DriverCiclo m_driver;
     ResumoCiclo m_ultimo;

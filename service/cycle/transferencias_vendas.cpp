@@ -1,16 +1,16 @@
 #include "transferencias_vendas.h"
 
 #include "cursor_cupons.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 
 namespace dravo {
 
-TransferenciasVendas::TransferenciasVendas(Servico& s)
+TransferenciasVendas::TransferenciasVendas(Contexto& s)
     : m_s(s), m_trib(s), m_canc(s, m_apoio),
       m_itens(s, m_trib, m_canc, [this](int pdv, int loja) { return VerificaNFCE(pdv, loja); })
 {
-    servico = &s;
+    contexto = &s;
 }
 
 void TransferenciasVendas::SetSQL()

@@ -12,7 +12,7 @@ namespace dravo {
 
 class TransferenciasVendas : public TransferenciasDocumentos {
 public:
-    explicit TransferenciasVendas(Servico& s);
+    explicit TransferenciasVendas(Contexto& s);
 
     void SetSQL() override;
     bool validaVinculoTributacoes() override;
@@ -26,7 +26,7 @@ public:
     ItensCupom& itens() { return m_itens; }
 
 private:
-    Servico& m_s;
+    Contexto& m_s;
     Tributacoes m_trib;
     Cancelamentos m_canc;
     ItensCupom m_itens;

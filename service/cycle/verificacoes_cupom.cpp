@@ -2,9 +2,9 @@
 
 #include "common/cipher.h"
 #include "service/data/erros.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 
 #include <QSqlQuery>
 
@@ -22,12 +22,12 @@ QDateTime lerDataHoraLocal(const QString& texto)
     return {};
 }
 
-bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura)
+bool ValidaIniciodeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura)
 {
     return lerInicioDeDia(s, pDataValidacao, textoAbertura, true).value_or(true);
 }
 
-std::optional<bool> lerInicioDeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura, bool registrarFalha)
+std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura, bool registrarFalha)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
@@ -48,7 +48,7 @@ std::optional<bool> lerInicioDeDia(Servico& s, const QDate& pDataValidacao, QStr
     }
 }
 
-bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv)
+bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
@@ -74,7 +74,7 @@ bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv)
     }
 }
 
-void verificaTabLogVenda(Servico& s, const QDate& dataVenda)
+void verificaTabLogVenda(Contexto& s, const QDate& dataVenda)
 {
     Conexao& gst = s.DM.gst();
     try {
@@ -98,7 +98,7 @@ void verificaTabLogVenda(Servico& s, const QDate& dataVenda)
     }
 }
 
-bool updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
 {
     Conexao& vexa = s.DMVexa.vexa();
     try {
@@ -117,7 +117,7 @@ bool updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& 
     }
 }
 
-void ProcessoLoja100Lorvessa(Servico& s)
+void ProcessoLoja100Lorvessa(Contexto& s)
 {
     Conexao& vexa = s.DMVexa.vexa();
     static const char* const tabelas[] = {"cupom",          "fpagtoCupom",    "resumoecf", "ecf",
@@ -138,7 +138,7 @@ void ProcessoLoja100Lorvessa(Servico& s)
     }
 }
 
-DadosFinalizadora AtribuirDadosFinalizadora(Servico& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom)
+DadosFinalizadora AtribuirDadosFinalizadora(Contexto& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom)
 {
     DadosFinalizadora d;
     d.tecla_pdv = QString::number(codFinalizadora);

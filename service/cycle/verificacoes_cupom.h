@@ -10,15 +10,15 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // Day opening: true when the store's last day opening (TAB_LOJA.DTA_ABRE_DIA, scrambled)
 // is on or after the date; shows or hides the window's warning. An unreadable stamp is
 // recorded and counts as opened. *textoAbertura gets the unscrambled stamp.
-bool ValidaIniciodeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura = nullptr);
+bool ValidaIniciodeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura = nullptr);
 // The same for the cycle: nullopt when the stamp cannot be read or is no date, recorded
 // only when registrarFalha (the cycle records it once and holds the receipts).
-std::optional<bool> lerInicioDeDia(Servico& s, const QDate& pDataValidacao, QString* textoAbertura,
+std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura,
                                    bool registrarFalha);
 
 // Reads a day-opening or closing stamp: "dd/MM/yyyy", optionally with "HH:mm[:ss]".
@@ -27,22 +27,22 @@ QDateTime lerDataHoraLocal(const QString& texto);
 
 // Terminal registration: false when the terminal is not in TAB_PDV for the store (warned
 // once per process per store and terminal). Errors are recorded; the answer is then true.
-bool validaCadastroPDV(Servico& s, const QDate& pData, int pLoja, int pPdv);
+bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv);
 
 // One TAB_LOG_VENDA row per store and sales day.
-void verificaTabLogVenda(Servico& s, const QDate& dataVenda);
+void verificaTabLogVenda(Contexto& s, const QDate& dataVenda);
 
 // Marks a receipt read at the point of sale (cupom only), for the store given.
-bool updateCupomLido(Servico& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
 // Store 100's movement marked read in one transaction.
-void ProcessoLoja100Lorvessa(Servico& s);
+void ProcessoLoja100Lorvessa(Contexto& s);
 
 // Key ("01") and back-office entity name of a payment method of the point of sale.
 struct DadosFinalizadora {
     QString tecla_pdv;
     QString des_finalizadora;
 };
-DadosFinalizadora AtribuirDadosFinalizadora(Servico& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom);
+DadosFinalizadora AtribuirDadosFinalizadora(Contexto& s, int codFinalizadora, int nrolojaLinha, int pdv, int cupom);
 
 }  // namespace dravo

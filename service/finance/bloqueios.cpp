@@ -3,8 +3,8 @@
 #include "common/cipher.h"
 #include "service/data/erros.h"
 #include "service/cycle/verificacoes_cupom.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/servico.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/contexto.h"
 
 #include <QSqlQuery>
 
@@ -14,7 +14,7 @@ namespace {
 const QString kDiaZero = QStringLiteral("30/12/1899");
 }
 
-bool BloqueiaFech(Servico& s, int TipFecha, int Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou)
+bool BloqueiaFech(Contexto& s, int TipFecha, int Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou)
 {
     if (falhou)
         *falhou = false;
@@ -52,7 +52,7 @@ bool BloqueiaFech(Servico& s, int TipFecha, int Loja, const QDate& DataEnt, bool
     }
 }
 
-bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou)
+bool BloqueiaFechMensal(Contexto& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou)
 {
     if (falhou)
         *falhou = false;
@@ -85,7 +85,7 @@ bool BloqueiaFechMensal(Servico& s, int TipFecha, int Loja, const QDate& DtaUltD
     }
 }
 
-bool verificaTesourariaConferida(Servico& s, int pLoja, int pPdv, const QDate& pData)
+bool verificaTesourariaConferida(Contexto& s, int pLoja, int pPdv, const QDate& pData)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
@@ -105,7 +105,7 @@ bool verificaTesourariaConferida(Servico& s, int pLoja, int pPdv, const QDate& p
     }
 }
 
-QDate DataUltimaInventario(Servico& s, int Loja)
+QDate DataUltimaInventario(Contexto& s, int Loja)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(

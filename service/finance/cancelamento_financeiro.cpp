@@ -3,12 +3,12 @@
 #include "bloqueios.h"
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 
 namespace dravo {
 
-bool cancelamentoFinanceiroCOO(Servico& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom)
+bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom)
 {
     auto traco = [&](const QString& t) { s.depuracao().ModoDepuracao(t); };
     Conexao& gst = s.DM.gst();

@@ -5,11 +5,11 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // Removes the receipt's TAB_CUPOM_PDV, untouched TAB_FLUXO receivables, treasury
 // movements and payment lines in one transaction, unless the day's treasury of that
 // terminal is conferred (then nothing goes). False on error (recorded, rolled back).
-bool cancelamentoFinanceiroCOO(Servico& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom);
+bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom);
 
 }  // namespace dravo

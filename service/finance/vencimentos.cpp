@@ -2,8 +2,8 @@
 
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
 #include "service/util/xprocs.h"
 
 #include <QSqlQuery>

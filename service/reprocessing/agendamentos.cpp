@@ -2,13 +2,13 @@
 
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
-#include "service/shell/servico.h"
+#include "service/core/contexto.h"
 
 #include <QSqlQuery>
 
 namespace dravo {
 
-bool existeAgendamentoCupom(Servico& s, const QDate& pData, int pLoja, int pPdv, int pCupom)
+bool existeAgendamentoCupom(Contexto& s, const QDate& pData, int pLoja, int pPdv, int pCupom)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(

@@ -5,10 +5,10 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // Whether a pending request (FLG_CONCLUIDO 'N') exists for the receipt (date compared
 // as a date). False on error (recorded).
-bool existeAgendamentoCupom(Servico& s, const QDate& pData, int pLoja, int pPdv, int pCupom);
+bool existeAgendamentoCupom(Contexto& s, const QDate& pData, int pLoja, int pPdv, int pCupom);
 
 }  // namespace dravo

@@ -6,8 +6,8 @@
 #include "service/finance/bloqueios.h"
 #include "service/finance/cancelamento_financeiro.h"
 #include "service/reprocessing/agendamentos.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 #include "service/util/xprocs.h"
 
 #include <QSqlQuery>
@@ -18,7 +18,7 @@ namespace dravo {
 
 namespace {
 
-void traco(Servico& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
+void traco(Contexto& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
 
 QString dataTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 QString pdvFrente(int pdv) { return strPadChL(QString::number(pdv), QLatin1Char('0'), 3); }
@@ -168,7 +168,7 @@ struct Cancelamentos::Consultas {
     ConsultaPreparada deletaItens;  // QryDeletaItens
 };
 
-Cancelamentos::Cancelamentos(Servico& s, ApoioDocumentos& apoio) : m_s(s), m_apoio(apoio) {}
+Cancelamentos::Cancelamentos(Contexto& s, ApoioDocumentos& apoio) : m_s(s), m_apoio(apoio) {}
 Cancelamentos::~Cancelamentos() = default;
 
 Cancelamentos::Consultas& Cancelamentos::consultas()
@@ -191,7 +191,7 @@ void Cancelamentos::deletaItens(const QDate& data, int loja, int pdv, int cupom)
 
 bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom)
 {
-    Servico& s = m_s;
+    Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     try {
         traco(s, QStringLiteral("1 - PR_CancVendaCoo"));
@@ -225,7 +225,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                                          bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
                                          int pStatusCFE, std::optional<int> pLojaFrente)
 {
-    Servico& s = m_s;
+    Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const int lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
     const QList<ParametroSql> chaveSeq{{QStringLiteral(":COD_LOJA"), pLoja},
@@ -340,7 +340,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
 
 bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
 {
-    Servico& s = m_s;
+    Contexto& s = m_s;
     try {
         const int pdv = paraInteiro(c.pdv, QStringLiteral("pdv"));
         const int status = c.STATUS_CFE.trimmed().toInt();
@@ -396,7 +396,7 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
 void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
                                       const std::function<void(const QString&)>& memoLogRep)
 {
-    Servico& s = m_s;
+    Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const Dialeto& d = s.DM.dialeto();
     auto memo = [&](const QString& linha) {
@@ -475,7 +475,7 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, in
 
 void Cancelamentos::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente)
 {
-    Servico& s = m_s;
+    Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const QDate dia = pData.date();
     const int lojaFrente = pLojaFrente.value_or(pCodLoja == s.estado.CodLoja ? s.estado.CodLojaVexa : pCodLoja);

@@ -10,7 +10,7 @@
 // typed on a screen or read from the point of sale becomes statement text, and dates
 // reach SQL Server as dates, whatever the server's language.
 
-#include "service/cycle/cupom_frente.h"
+#include "service/core/cupom_frente.h"
 #include "service/data/conexao.h"
 #include "service/data/dialeto.h"
 #include "service/sales/documentos_fiscais.h"
@@ -26,7 +26,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // A routine call ready to run: its text for the database kind and the values to bind.
 struct ChamadaRotina {
@@ -48,7 +48,7 @@ ChamadaRotina chamadaUsuarioOracle();
 
 class Cancelamentos {
 public:
-    explicit Cancelamentos(Servico& s, ApoioDocumentos& apoio = apoioDocumentosPadrao());
+    explicit Cancelamentos(Contexto& s, ApoioDocumentos& apoio = apoioDocumentosPadrao());
     ~Cancelamentos();
 
     // Reset of one receipt before its items are written again: the stock of its item
@@ -95,7 +95,7 @@ private:
     // item rows, kept prepared; the callers run both in one transaction.
     void estornaEstoque(const QDate& data, int loja, int pdv, int cupom);
     void deletaItens(const QDate& data, int loja, int pdv, int cupom);
-    Servico& m_s;
+    Contexto& m_s;
     ApoioDocumentos& m_apoio;
     std::unique_ptr<Consultas> m_q;
 };

@@ -4,9 +4,9 @@
 #include "service/cycle/verificacoes_cupom.h"
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
-#include "service/shell/versao.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
+#include "service/core/versao.h"
 #include "service/util/xprocs.h"
 
 #include <QLocale>
@@ -20,7 +20,7 @@ namespace dravo {
 
 namespace {
 
-void traco(Servico& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
+void traco(Contexto& s, const QString& texto) { s.depuracao().ModoDepuracao(texto); }
 
 QString pdvFrente(const QString& pdv) { return strPadChL(pdv.trimmed(), QLatin1Char('0'), 3); }
 QString cupomFrente(const QString& cupom) { return strPadChL(cupom.trimmed(), QLatin1Char('0'), 6); }
@@ -38,7 +38,7 @@ QVariant valorOuNulo(const std::optional<double>& v)
 
 // Serial written with a document: the one inside its key, else the device serial the
 // point of sale gave, else the SAT registered for the terminal.
-QString serieDocumento(Servico& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, int loja)
+QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, int loja)
 {
     const QString serie = serieChaveAcesso(chave, tamanho);
     if (!serie.isEmpty())
@@ -50,7 +50,7 @@ QString serieDocumento(Servico& s, const QString& chave, int tamanho, const QStr
 
 }  // namespace
 
-int ApoioDocumentos::trataLojaEcommerce(Servico& s, const CupomFrente& /*cupom*/) { return s.estado.CodLoja; }
+int ApoioDocumentos::trataLojaEcommerce(Contexto& s, const CupomFrente& /*cupom*/) { return s.estado.CodLoja; }
 
 ApoioDocumentos& apoioDocumentosPadrao()
 {
@@ -74,7 +74,7 @@ std::optional<double> lerValorDocumento(const QString& texto)
     return valor;
 }
 
-int VerificaNFCE(Servico& s, int pPDV, int pCOD_LOJA)
+int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA)
 {
     try {
         traco(s, QStringLiteral("1 - VerificaNFCE"));
@@ -97,7 +97,7 @@ int VerificaNFCE(Servico& s, int pPDV, int pCOD_LOJA)
     }
 }
 
-bool VerificaSAT(Servico& s, int pCOD_PDV, int pCOD_LOJA)
+bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA)
 {
     QString sql = QStringLiteral("SELECT TAB_PDV.COD_SAT FROM TAB_PDV WHERE 1 = 1");
     QList<ParametroSql> params;
@@ -125,7 +125,7 @@ bool VerificaSAT(Servico& s, int pCOD_PDV, int pCOD_LOJA)
     }
 }
 
-int FN_SAT_NFCE_NumSerie(Servico& s)
+int FN_SAT_NFCE_NumSerie(Contexto& s)
 {
     try {
         // TAB_PDV is the back office's: asked with the back-office store.
@@ -143,7 +143,7 @@ QString serieChaveAcesso(const QString& pChave, int pTamanho)
     return pChave.size() < 23 ? QString() : pChave.mid(22, pTamanho);
 }
 
-QString RetornaNumFabSat(Servico& s, int pPdv, int pLoja)
+QString RetornaNumFabSat(Contexto& s, int pPdv, int pLoja)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
@@ -158,7 +158,7 @@ QString RetornaNumFabSat(Servico& s, int pPdv, int pLoja)
     }
 }
 
-std::optional<bool> existeTabSeqCupom(Servico& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
+std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
 {
     apoio.definirProcesso(QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!"));
     traco(s, QStringLiteral("Validação de cupons ja processados. Variavel CodLoja: ") + QString::number(s.estado.CodLoja)
@@ -181,7 +181,7 @@ std::optional<bool> existeTabSeqCupom(Servico& s, const CupomFrente& cupom, Apoi
     }
 }
 
-int verificaCfeExiste(Servico& s, const CupomFrente& cupom, int pCodLoja)
+int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, int pCodLoja)
 {
     QSqlQuery q = s.DM.gst().executar(
         QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ "
@@ -201,7 +201,7 @@ const QStringList& cnpjsValidaCfeDuplicado()
     return cnpjs;
 }
 
-bool validaCfeDuplicado(Servico& s, const CupomFrente& cupom)
+bool validaCfeDuplicado(Contexto& s, const CupomFrente& cupom)
 {
     try {
         const QString cgc = s.lojaAtual() ? s.lojaAtual()->cgc.trimmed() : QString();
@@ -230,7 +230,7 @@ bool validaCfeDuplicado(Servico& s, const CupomFrente& cupom)
     }
 }
 
-DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
+DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
 {
     DocumentoCupom doc{cupom.NUMERO_NFE, cupom.CHAVE_NFE};
     traco(s, QStringLiteral("CFE AUTORIZADO") + QString::number(cupom.tipooperacao));
@@ -271,7 +271,7 @@ DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom, ApoioD
     return doc;
 }
 
-bool insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
+bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
                        const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
                        const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
                        ApoioDocumentos& apoio)
@@ -366,14 +366,14 @@ bool insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& 
     }
 }
 
-bool insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento, ApoioDocumentos& apoio)
+bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCupom& documento, ApoioDocumentos& apoio)
 {
     return insereTabSeqCupom(s, cupom.tipooperacao, cupom.nroloja, cupom.pdv, cupom.nrocupom, documento.chave,
                              documento.numero, cupom.VPIS, cupom.VCOFINS, cupom.NUM_FAB_SAT, cupom.dataproc,
                              cupom.STATUS_CFE.trimmed().toInt(), apoio);
 }
 
-void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& /*pDataFim*/,
+void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate& /*pDataFim*/,
                std::optional<int> pLojaFrente)
 {
     const int lojaFrente = pLojaFrente.value_or(pLoja);
@@ -472,7 +472,7 @@ void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& 
     }
 }
 
-void ReprocessaCupomSatSemChave(Servico& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
+void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
                                 std::optional<int> pLojaFrente)
 {
     const int lojaFrente = pLojaFrente.value_or(pCodLoja);

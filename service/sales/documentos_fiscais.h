@@ -12,7 +12,7 @@
 // zero-filled to 3 and 6 characters. The nfce table is read only where the point of
 // sale keeps it (version 5000 or later).
 
-#include "service/cycle/cupom_frente.h"
+#include "service/core/cupom_frente.h"
 
 #include <QDate>
 #include <QString>
@@ -22,7 +22,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // What the document routines need from pieces of the service built elsewhere. Each
 // default below stands in until its piece is there, and says what it assumes.
@@ -32,7 +32,7 @@ public:
     // Back-office store a receipt is booked to (the e-commerce store when the receipt's
     // order belongs to it). Until orders are read, no receipt has an e-commerce order:
     // every receipt belongs to the store served (CodLoja).
-    virtual int trataLojaEcommerce(Servico& s, const CupomFrente& cupom);
+    virtual int trataLojaEcommerce(Contexto& s, const CupomFrente& cupom);
     // Stage of the receipt being carried over (the cycle's Processo, the text of an error
     // recorded for the receipt). Without a cycle, nobody keeps it.
     virtual void definirProcesso(const QString& /*texto*/) {}
@@ -41,42 +41,42 @@ ApoioDocumentos& apoioDocumentosPadrao();
 
 // Number of NFC-e terminals (TAB_PDV.FLG_NFCE 'S', null taken as 'N') of the store
 // pCOD_LOJA; only terminal pPDV counts when it is above 0. 0 on error (recorded).
-int VerificaNFCE(Servico& s, int pPDV, int pCOD_LOJA);
+int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA);
 
 // True when the terminal has no SAT: the first TAB_PDV row (of the store when pCOD_LOJA
 // is above 0, of the terminal when pCOD_PDV is above 0, else every row with a SAT)
 // ordered by COD_SAT descending has none, or there is no row. With both 0 it answers
 // whether no terminal at all has a SAT. True on error (recorded).
-bool VerificaSAT(Servico& s, int pCOD_PDV, int pCOD_LOJA);
+bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA);
 
 // Length of the serial inside an access key: 3 (NFC-e series) for a store with NFC-e
 // terminals (VerificaNFCE(0, CodLojaVexa)), else 9 (SAT serial). 9 on error.
-int FN_SAT_NFCE_NumSerie(Servico& s);
+int FN_SAT_NFCE_NumSerie(Contexto& s);
 
 // The serial inside an access key: pTamanho characters from position 23; empty for a
 // key shorter than 23 characters.
 QString serieChaveAcesso(const QString& pChave, int pTamanho);
 
 // SAT serial of a terminal (TAB_SAT.num_serie_sat); empty when it has none or on error.
-QString RetornaNumFabSat(Servico& s, int pPdv, int pLoja);
+QString RetornaNumFabSat(Contexto& s, int pPdv, int pLoja);
 
 // Whether the receipt already has a sequence row (store by the e-commerce rule, date,
 // terminal, receipt number). nullopt when that cannot be told (error recorded): the
 // receipt must then stay unread, neither carried over nor marked read.
-std::optional<bool> existeTabSeqCupom(Servico& s, const CupomFrente& cupom,
+std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom,
                                       ApoioDocumentos& apoio = apoioDocumentosPadrao());
 
 // Sequence rows of the receipt (store pCodLoja, date, terminal, receipt number) with
 // NUM_CFE = the receipt's NUMERO_NFE (QryVerificaCfeExiste). Throws ErroDravo on a
 // database error or a document number that is not a number: the caller records it and
 // leaves the receipt unread.
-int verificaCfeExiste(Servico& s, const CupomFrente& cupom, int pCodLoja);
+int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, int pCodLoja);
 
 // Whether the receipt's CF-e is already registered in TAB_SEQ_CUPOM (CodLoja, date,
 // NUM_CFE, serial inside the key). Only when the point-of-sale store identified at start
 // has one of the CNPJs of cnpjsValidaCfeDuplicado(), for terminals with a SAT and
 // documents numbered 1 or more; false otherwise and on error (recorded).
-bool validaCfeDuplicado(Servico& s, const CupomFrente& cupom);
+bool validaCfeDuplicado(Contexto& s, const CupomFrente& cupom);
 const QStringList& cnpjsValidaCfeDuplicado();
 
 // Document of a new receipt that the sequence row is written with.
@@ -90,7 +90,7 @@ struct DocumentoCupom {
 // receipt (by dthr_emit_nfe) is authorised (Status 1): then its key and number, each
 // when not empty. Throws ErroDravo on a database error (the caller records it and
 // leaves the receipt unread).
-DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom,
+DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom,
                                     ApoioDocumentos& apoio = apoioDocumentosPadrao());
 
 // Writes a carried-over receipt's sequence row and marks it read at the point of sale:
@@ -105,12 +105,12 @@ DocumentoCupom RetornaCfeAutorizado(Servico& s, const CupomFrente& cupom,
 // may come unfilled. PIS and COFINS are point-of-sale texts ("1.25"; "1,25" is taken
 // too), read the same way on every machine. Errors are recorded (standard entry), roll
 // back what this routine began and answer false.
-bool insereTabSeqCupom(Servico& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
+bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
                        const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
                        const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
                        ApoioDocumentos& apoio = apoioDocumentosPadrao());
 // The same for the receipt under the cursor, with the document decided for it.
-bool insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupom& documento,
+bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCupom& documento,
                        ApoioDocumentos& apoio = apoioDocumentosPadrao());
 
 // Registers the cancelled (status 4, 5) and voided (status 3, TIPO_CUPOM 1) NFC-e
@@ -119,7 +119,7 @@ bool insereTabSeqCupom(Servico& s, const CupomFrente& cupom, const DocumentoCupo
 // is used. pLoja is the back-office store; the point-of-sale store read is
 // pLojaFrente (the receipt's nroloja, or CodLojaVexa for the day-level pass), pLoja
 // itself when not given. Nothing for a store without NFC-e terminals.
-void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& pDataFim,
+void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate& pDataFim,
                std::optional<int> pLojaFrente = std::nullopt);
 
 // Fills the document columns of the sequence rows without access key of the store's
@@ -127,7 +127,7 @@ void InsereCfe(Servico& s, int pLV, int pLoja, const QDate& pData, const QDate& 
 // receipt's latest nfce emission. pCodLoja is the back-office store; the point-of-sale
 // store read is pLojaFrente (CodLojaVexa for the store served), pCodLoja when not
 // given. A receipt without sequence row, or whose rows all have a key, is not touched.
-void ReprocessaCupomSatSemChave(Servico& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
+void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
                                 std::optional<int> pLojaFrente = std::nullopt);
 
 // A PIS or COFINS amount as the point of sale writes it ("1.25"; "1,25" taken too),

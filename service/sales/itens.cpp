@@ -4,9 +4,9 @@
 #include "tributacao.h"
 #include "service/data/consulta_preparada.h"
 #include "service/data/erros.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 #include "service/util/xprocs.h"
 
 #include <QHash>
@@ -188,7 +188,7 @@ TributosItem ItensCupom::tributosDe(const QString& tributaca)
 void ItensCupom::esquecerTributacoes() { m_tributos.clear(); }
 
 struct ItensCupom::Consultas {
-    explicit Consultas(Servico& s)
+    explicit Consultas(Contexto& s)
         : insercao(s.DM.gst(), kInsercao), validaItem(s.DM.gst(), kValidaItem), validaPdv(s.DM.gst(), kValidaPdv)
     {
     }
@@ -197,7 +197,7 @@ struct ItensCupom::Consultas {
     ConsultaPreparada validaPdv;   // QryValidaPdv
 };
 
-ItensCupom::ItensCupom(Servico& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
+ItensCupom::ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
                        std::function<int(int, int)> verificaNfce, ApoioItens& apoio)
     : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce)), m_apoio(apoio),
       m_q(std::make_unique<Consultas>(s))

@@ -5,7 +5,7 @@
 // receipt read again does not double its items. The back office refuses an item it
 // cannot book with a text carrying a fixed marker, recognised here.
 
-#include "service/cycle/cupom_frente.h"
+#include "service/core/cupom_frente.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,7 +18,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 class Tributacoes;
 class Cancelamentos;
 
@@ -34,7 +34,7 @@ struct PedidoCupom {
 class ApoioItens {
 public:
     virtual ~ApoioItens() = default;
-    virtual PedidoCupom pedidoDoCupom(Servico& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
+    virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
 };
 ApoioItens& apoioItensPadrao();
 
@@ -72,7 +72,7 @@ struct TributosItem {
 class ItensCupom {
 public:
     // verificaNfce(pdv, loja): NFC-e terminals as the document piece answers it.
-    ItensCupom(Servico& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
+    ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
                std::function<int(int pdv, int loja)> verificaNfce, ApoioItens& apoio = apoioItensPadrao());
     ~ItensCupom();
 
@@ -98,7 +98,7 @@ public:
 private:
     TributosItem tributosDe(const QString& tributaca);
     struct Consultas;
-    Servico& m_s;
+    Contexto& m_s;
     Tributacoes& m_trib;
     Cancelamentos& m_canc;
     std::function<int(int, int)> m_verificaNfce;

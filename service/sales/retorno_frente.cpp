@@ -2,8 +2,8 @@
 
 #include "documentos_fiscais.h"
 #include "service/data/conexao.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 #include "service/util/xprocs.h"
 
 #include <QSqlQuery>
@@ -49,7 +49,7 @@ const MembroData kRecebimento{"AtualizalvretaguardaRecebimento", "receb_diversos
                               "Processando Recebimento PDV...",
                               ", Erro ao atualizar o status de leitura dos cupons de recebimento no frente de caixa."};
 
-void atualizaPorData(Servico& s, const MembroData& m, int pLv, const QDate& pData, int pProcesso,
+void atualizaPorData(Contexto& s, const MembroData& m, int pLv, const QDate& pData, int pProcesso,
                      const MemoReprocesso& memo)
 {
     const QString tabela = QString::fromUtf8(m.tabela);
@@ -105,46 +105,46 @@ const TabelaCupom kTabelasCupom[] = {
 
 }  // namespace
 
-void AtualizalvretaguardaCupom(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaCupom(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kCupom, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaAberturas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaAberturas(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kAberturas, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaFechamentos(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaFechamentos(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kFechamentos, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaRetiradas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaRetiradas(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kRetiradas, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaReforco(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaReforco(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kReforco, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaContraVale(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaContraVale(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kContraVale, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaMapaResumo(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaMapaResumo(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kMapaResumo, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaFinanceiro(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaFinanceiro(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kFinanceiro, pLv, pData, pProcesso, memo);
 }
-void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
+void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo)
 {
     atualizaPorData(s, kRecebimento, pLv, pData, pProcesso, memo);
 }
 
-bool frenteComDocumentos(Servico& s) { return s.RetornaVersaoVexa() > 4999; }
+bool frenteComDocumentos(Contexto& s) { return s.RetornaVersaoVexa() > 4999; }
 
-bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
+bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
 {
     const QString pdv = strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3);
     const QString cupom = strPadChL(pCupom.trimmed(), QLatin1Char('0'), 6);
@@ -181,7 +181,7 @@ bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QStrin
     }
 }
 
-void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& /*pData*/, int pLoja, int pCupom, const QString& pPDV,
+void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& /*pData*/, int pLoja, int pCupom, const QString& pPDV,
                               const QString& pChave)
 {
     // The gate asks the back office (TAB_PDV) about the store served; pLoja is the

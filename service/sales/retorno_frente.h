@@ -20,7 +20,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // The reprocessing screen's memo (memoLogRep), where a failed date-family routine adds
 // its line. Empty: no screen to tell.
@@ -35,15 +35,15 @@ enum ProcessoRetorno : int { ProcessoReprocessamento = 0, ProcessoManutencao = 1
 // own, so one failing leaves those already run marked. The status label shows the work;
 // on error with pProcesso 0 the line "Data: dd/MM/yyyy" + the routine's tail also goes
 // to the memo.
-void AtualizalvretaguardaCupom(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaAberturas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaFechamentos(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaRetiradas(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaReforco(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaContraVale(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaMapaResumo(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaFinanceiro(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
-void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaCupom(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaAberturas(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaFechamentos(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaRetiradas(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaReforco(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaContraVale(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaMapaResumo(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaFinanceiro(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
+void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
 
 // One receipt marked not read in cupom, aberturas, fechamentos, cupom_suprimentos,
 // fpagtoCupom, receb_diversos, contravale and, where the point of sale keeps electronic
@@ -51,17 +51,17 @@ void AtualizalvretaguardaRecebimento(Servico& s, int pLv, const QDate& pData, in
 // one transaction: the receipt is marked in every table or in none. pLoja is the
 // receipt's point-of-sale store (CupomFrente::nroloja); the terminal and the receipt
 // number are zero-filled to 3 and 6 characters here when shorter.
-bool atualizaLVfrenteCOO(Servico& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
+bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
 
 // The nfce rows of one receipt and access key get the mark pLV, whatever their date
 // (pData is not a condition). Only for a store with NFC-e terminals (VerificaNFCE) on
 // a point of sale that keeps electronic documents; otherwise nothing is done or traced.
 // pLoja is the receipt's point-of-sale store.
-void AtualizalvRetaguardaNfce(Servico& s, int pLV, const QDate& pData, int pLoja, int pCupom, const QString& pPDV,
+void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& pData, int pLoja, int pCupom, const QString& pPDV,
                               const QString& pChave);
 
 // Whether the point of sale keeps electronic documents (the nfce table): version 5000
 // or later.
-bool frenteComDocumentos(Servico& s);
+bool frenteComDocumentos(Contexto& s);
 
 }  // namespace dravo

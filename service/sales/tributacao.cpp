@@ -2,8 +2,8 @@
 
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/servico.h"
+#include "service/core/depuracao.h"
+#include "service/core/contexto.h"
 #include "service/util/xprocs.h"
 
 #include <QLocale>
@@ -76,7 +76,7 @@ QString textoAliquota(const QVariant& valor)
 // Statements used for every item, prepared once per connection (they prepare again after
 // a reconnection by themselves).
 struct Tributacoes::Consultas {
-    Consultas(Servico& s, const Dialeto& d)
+    Consultas(Contexto& s, const Dialeto& d)
         : bd(d.bd()),
           codigo(s.DMVexa.controle(),
                  QStringLiteral("SELECT codTrib AS codigotributacao FROM converteTributacao "
@@ -97,7 +97,7 @@ struct Tributacoes::Consultas {
     ConsultaPreparada pdv;       // tab_pdv.tipo_decimal
 };
 
-Tributacoes::Tributacoes(Servico& s) : m_s(s) {}
+Tributacoes::Tributacoes(Contexto& s) : m_s(s) {}
 Tributacoes::~Tributacoes() = default;
 
 Tributacoes::Consultas& Tributacoes::consultas()

@@ -11,7 +11,7 @@
 
 #include "service/data/consulta_preparada.h"
 #include "service/data/dialeto.h"
-#include "service/shell/porta_janela.h"  // TributacaoDivergente
+#include "service/core/porta_janela.h"  // TributacaoDivergente
 
 #include <QList>
 #include <QString>
@@ -23,7 +23,7 @@
 
 namespace dravo {
 
-class Servico;
+class Contexto;
 
 // The back-office tax record chosen for a bound code (CDSTributacao).
 struct RegistroTributacao {
@@ -51,7 +51,7 @@ struct ValoresTributacao {
 
 class Tributacoes {
 public:
-    explicit Tributacoes(Servico& s);
+    explicit Tributacoes(Contexto& s);
     ~Tributacoes();
 
     // Statements built at switch-on (QryValidaTribRet for the database kind in use).
@@ -117,7 +117,7 @@ private:
     // The rows of the item's tax record look-up for one code (first row decides).
     std::optional<std::pair<int, double>> consultaTributacaoItem(const QString& codigo);
 
-    Servico& m_s;
+    Contexto& m_s;
     std::unique_ptr<Consultas> m_q;
     std::optional<RegistroTributacao> m_atual;
     QList<TributacaoDivergente> m_divergencias;

@@ -1,9 +1,9 @@
 #include "engine.h"
 
-#include "depuracao.h"
+#include "service/core/depuracao.h"
 #include "servico.h"
 #include "service/cycle/extensoes_ciclo.h"
-#include "service/log/registro_ocorrencias.h"
+#include "service/core/registro_ocorrencias.h"
 
 #include <QMetaType>
 #include <QTimer>

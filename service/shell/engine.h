@@ -4,8 +4,8 @@
 // database action. The window thread sends it commands (queued slot calls) and shows its
 // events (queued signals, delivered in the order they were emitted).
 
-#include "configuracao_local.h"
-#include "porta_janela.h"
+#include "service/core/configuracao_local.h"
+#include "service/core/porta_janela.h"
 #include "service/log/visualizador_log.h"
 
 #include <QObject>

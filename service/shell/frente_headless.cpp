@@ -1,8 +1,8 @@
 #include "frente_headless.h"
 
-#include "depuracao.h"
+#include "service/core/depuracao.h"
 #include "engine.h"
-#include "service/log/registro_ocorrencias.h"
+#include "service/core/registro_ocorrencias.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,13 +5,13 @@
 
 #include "common/advanced_settings.h"
 #include "common/cipher.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/engine.h"
 #include "service/shell/frente_headless.h"
 #include "service/shell/instancia_unica.h"
 #include "service/shell/servico.h"
 #include "service/shell/sinais.h"
-#include "service/shell/versao.h"
+#include "service/core/versao.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "servico.h"
 
-#include "depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/data/erros.h"
 #include "service/data/esquema_frente.h"
 
@@ -27,17 +27,10 @@ OpcoesServico OpcoesServico::padrao()
 }
 
 Servico::Servico(PortaJanela& porta, Depuracao& depuracao, OpcoesServico opcoes)
-    : DM(opcoes.sufixoConexao),
-      DMVexa(opcoes.sufixoConexao),
-      m_porta(porta),
-      m_depuracao(depuracao),
-      m_opcoes(std::move(opcoes)),
-      m_maquina(m_opcoes.maquina.value_or(IdentidadeMaquina::atual())),
-      m_log(DM, estado, depuracao, porta, m_opcoes.agora ? m_opcoes.agora : [] { return QDateTime::currentDateTime(); },
-            m_maquina)
+    : Contexto(porta, depuracao, opcoes.agora, opcoes.maquina.value_or(IdentidadeMaquina::atual()), opcoes.sufixoConexao),
+      m_opcoes(std::move(opcoes))
 {
-    if (!m_opcoes.agora)
-        m_opcoes.agora = [] { return QDateTime::currentDateTime(); };
+    m_opcoes.agora = m_agora;
     if (!m_opcoes.paradaPedida)
         m_opcoes.paradaPedida = std::make_shared<std::atomic<bool>>(false);
     m_log.definirSupervisao(this);
@@ -282,20 +275,6 @@ bool Servico::RetornaClienteAVistaCadastrado()
     }
     m_clienteAVista = ClienteAVista{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
     return true;
-}
-
-int Servico::RetornaVersaoVexa()
-{
-    const QString sql = QStringLiteral("select coalesce(versao,0) as VERSAO from pf_loja");
-    try {
-        QSqlQuery q = DMVexa.controle().executar(sql);
-        return q.next() ? q.value(0).toInt() : 0;
-    } catch (const std::exception& e) {
-        m_log.HandleError(agora(), 0, 0, QStringLiteral("RetornaVersaoVexa"),
-                          QStringLiteral("Erro na function RetornaVersaoVexa"),
-                          QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), sql, TipoErroDravo, true);
-        return 0;
-    }
 }
 
 bool Servico::verificaInstanciaAberta(int pOpcao)

@@ -4,13 +4,9 @@
 // sequence. It runs on the thread that created it (the engine thread in the program,
 // the test's own thread in tests) and tells the outside through a PortaJanela.
 
-#include "configuracao_local.h"
-#include "estado_processo.h"
-#include "porta_janela.h"
-#include "service/data/conexoes.h"
-#include "service/data/configuracao.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/util/host_info.h"
+#include "service/core/configuracao_local.h"
+#include "service/core/contexto.h"
+#include "service/core/extensoes_servico.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,8 +19,6 @@
 namespace dravo {
 
 class Depuracao;
-
-class ExtensoesServico;
 
 struct OpcoesServico {
     QString caminhoVizir;      // VIZIR.XML (default: beside the executable)
@@ -40,41 +34,7 @@ struct OpcoesServico {
     static OpcoesServico padrao();
 };
 
-// Later pieces plug in here. Until they land, each default below does nothing (and says
-// so here): no receipts are read, nothing is cancelled, no withdrawal is transferred,
-// the tax binding is taken as consistent and the day as opened.
-class ExtensoesServico {
-public:
-    virtual ~ExtensoesServico() = default;
-    // Summary-map reference data opened at start. Nothing to open yet.
-    virtual void configurarMapaResumo() {}
-    // Prepared statements of the receipt cursor and the transfers, built at switch-on.
-    virtual void SetSQL() {}
-    // The day opening of the store (true: opened). Taken as opened until it is checked.
-    virtual bool ValidaIniciodeDia(const QDate& /*data*/) { return true; }
-    // Tax-code binding check of each main-timer tick (true: the binding must be fixed
-    // first and the service goes offline). Taken as consistent until it is checked.
-    virtual bool validaVinculoTributacoes() { return false; }
-    // One cycle of the driver. Reads nothing yet.
-    virtual void ExecutaFrenteRetaguarda(int /*TipoProc*/, const QDate& /*DataProc*/) {}
-    // Cancellation sweep after each cycle. Sweeps nothing yet.
-    virtual void ReprocessaCancelamento(int /*pCodLoja*/, const QDateTime& /*pData*/) {}
-    // Withdrawal transfer run by the withdrawal pass. Transfers nothing yet.
-    virtual void PR_ProcessaSangria() {}
-    // Online switch turned on/off, after the shell's own steps.
-    virtual void aoLigarOnline() {}
-    virtual void aoDesligarOnline() {}
-};
-
-// A store of the point-of-sale store list (pf_loja).
-struct LojaFrente {
-    int nroloja = 0;
-    QString cgc;
-    QString razao;
-    QString nomeFantasia;
-};
-
-class Servico : public SupervisaoConexao {
+class Servico : public Contexto, public SupervisaoConexao {
 public:
     Servico(PortaJanela& porta, Depuracao& depuracao, OpcoesServico opcoes);
     ~Servico();
@@ -99,12 +59,11 @@ public:
     // the store over (and then ends the application). Answers false when the
     // application is to end.
     bool verificaInstanciaAberta(int pOpcao);
-    void atualizaVerificacao();
-    bool executaFechamentoAutomatico();
+    void atualizaVerificacao() override;
+    bool executaFechamentoAutomatico() override;
     // First step of each main-timer tick: when the programmed time has come, the window
     // is asked to close (which runs the close sequence). Answers whether it was asked.
     bool verificaFechamentoProgramado();
-    int RetornaVersaoVexa();
     int RetornaClienteAVista();
     // Opens the cash customer (CliCliAVista); answers whether it is registered.
     bool RetornaClienteAVistaCadastrado();
@@ -139,7 +98,7 @@ public:
     bool cicloDeveParar() const;
     // The operator asked to close or go offline (raised from any thread through
     // OpcoesServico::paradaPedida): a cycle or a reconnection wait stops at its next check.
-    bool paradaPedida() const { return m_opcoes.paradaPedida->load(); }
+    bool paradaPedida() const override { return m_opcoes.paradaPedida->load(); }
 
     // Connection supervision (kinds: 0 back office, 1 point of sale, 2 both).
     bool verificaConexaoBD(int pTipo) override;
@@ -150,20 +109,8 @@ public:
 
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
 
-    QDateTime agora() const { return m_opcoes.agora(); }
     const OpcoesServico& opcoes() const { return m_opcoes; }
-    const IdentidadeMaquina& maquina() const { return m_maquina; }
     const QList<LojaFrente>& lojasFrente() const { return m_lojasFrente; }
-    // Current row of the point-of-sale store list (the store identified at start).
-    const std::optional<LojaFrente>& lojaAtual() const { return m_lojaAtual; }
-
-    EstadoProcesso estado;
-    ConfiguracaoServico cfg;
-    ConexaoRetaguarda DM;
-    ConexaoFrente DMVexa;
-    RegistroOcorrencias& log() { return m_log; }
-    Depuracao& depuracao() { return m_depuracao; }
-    PortaJanela& porta() { return m_porta; }
 
 private:
     void ModoDepuracao(const QString& msg);
@@ -171,16 +118,11 @@ private:
     bool identificarLoja();
     void logControle(int pIndice, const QString& usuario, const QString& mensagem);
 
-    PortaJanela& m_porta;
-    Depuracao& m_depuracao;
     OpcoesServico m_opcoes;
-    IdentidadeMaquina m_maquina;
-    RegistroOcorrencias m_log;
     ExtensoesServico m_extensoesPadrao;
     ExtensoesServico* m_extensoes = &m_extensoesPadrao;
     ConfiguracaoLocal m_local;
     QList<LojaFrente> m_lojasFrente;
-    std::optional<LojaFrente> m_lojaAtual;  // current row of the point-of-sale store list
     bool m_timerInstancia = false;
     bool m_timerMain = false;
     void definirTimerMain(bool ativo);

@@ -7,7 +7,7 @@
 #include "porta_gravadora.h"
 
 #include "service/cycle/extensoes_ciclo.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // A PortaJanela that keeps everything the service told it, in order.
 
-#include "service/shell/porta_janela.h"
+#include "service/core/porta_janela.h"
 
 #include <QList>
 #include <QStringList>

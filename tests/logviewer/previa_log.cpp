@@ -12,7 +12,7 @@
 #include "db/loader/testdb.h"
 #include "service/data/conexao.h"
 #include "service/log/visualizador_log.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/ui/main_window.h"
 
 #include <QApplication>

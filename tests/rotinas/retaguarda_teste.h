@@ -3,9 +3,9 @@
 // schema, opened through the service's own connection, and the occurrence log on it.
 
 #include "service/data/conexoes.h"
-#include "service/log/registro_ocorrencias.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/estado_processo.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/core/depuracao.h"
+#include "service/core/estado_processo.h"
 
 #include <QVariant>
 

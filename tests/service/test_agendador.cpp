@@ -4,7 +4,7 @@
 #include "ambiente.h"
 #include "porta_gravadora.h"
 
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/engine.h"
 
 #include <QElapsedTimer>

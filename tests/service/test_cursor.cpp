@@ -7,7 +7,7 @@
 #include "service/cycle/cursor_cupons.h"
 #include "service/cycle/verificacoes_cupom.h"
 #include "service/finance/bloqueios.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QSqlQuery>
 

@@ -7,7 +7,7 @@
 #include "common/cipher.h"
 #include "service/cycle/extensoes_ciclo.h"
 #include "service/data/erros.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QSqlQuery>
 

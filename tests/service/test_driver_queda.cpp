@@ -8,7 +8,7 @@
 #include "common/cipher.h"
 #include "service/cycle/extensoes_ciclo.h"
 #include "service/cycle/transferencias_documentos.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QThread>
 
@@ -27,7 +27,7 @@ namespace {
 // statement, which meets the outage.
 class ItensQueDerrubam : public TransferenciasDocumentos {
 public:
-    ItensQueDerrubam(std::function<void()> parar, std::function<void()> iniciar, std::function<void(Servico&)> tocar)
+    ItensQueDerrubam(std::function<void()> parar, std::function<void()> iniciar, std::function<void(Contexto&)> tocar)
         : m_parar(std::move(parar)), m_iniciar(std::move(iniciar)), m_tocar(std::move(tocar))
     {
     }
@@ -46,14 +46,14 @@ public:
                 QThread::msleep(1500);
                 m_iniciar();
             });
-            m_tocar(*servico);
+            m_tocar(*contexto);
         }
     }
     QHash<QString, int> itens;
 
 private:
     std::function<void()> m_parar, m_iniciar;
-    std::function<void(Servico&)> m_tocar;
+    std::function<void(Contexto&)> m_tocar;
     bool m_derrubou = false;
     std::thread m_volta;
 };
@@ -93,7 +93,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     s.intervaloReconexaoMs = 300;
     auto transf = std::make_unique<ItensQueDerrubam>(
         [&] { servidor.parar(); }, [&] { servidor.iniciar(); },
-        [](Servico& sv) { sv.DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
+        [](Contexto& sv) { sv.DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
     ItensQueDerrubam* t = transf.get();
     ExtensoesCiclo ext(s, std::move(transf));
     s.definirExtensoes(&ext);
@@ -154,7 +154,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
     s.intervaloReconexaoMs = 300;
     auto transf = std::make_unique<ItensQueDerrubam>(
         [&] { frente.parar(); }, [&] { frente.iniciar(); },
-        [](Servico& sv) { sv.DMVexa.vexa().executar(QStringLiteral("SELECT 1")); });
+        [](Contexto& sv) { sv.DMVexa.vexa().executar(QStringLiteral("SELECT 1")); });
     ItensQueDerrubam* t = transf.get();
     ExtensoesCiclo ext(s, std::move(transf));
     s.definirExtensoes(&ext);

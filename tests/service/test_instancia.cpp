@@ -5,7 +5,7 @@
 #include "porta_gravadora.h"
 
 #include "common/ini_file.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QSqlQuery>
 

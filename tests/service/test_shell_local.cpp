@@ -2,8 +2,8 @@
 // single-instance lock and this machine's identity.
 
 #include "common/ini_file.h"
-#include "service/shell/configuracao_local.h"
-#include "service/shell/depuracao.h"
+#include "service/core/configuracao_local.h"
+#include "service/core/depuracao.h"
 #include "service/shell/instancia_unica.h"
 #include "service/util/host_info.h"
 

@@ -6,7 +6,7 @@
 #include "servidores_proprios.h"
 
 #include "service/data/consulta_preparada.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 
 #include <QSqlQuery>
 #include <QThread>

@@ -3,8 +3,8 @@
 // note each command with the thread it ran in.
 
 #include "service/log/visualizador_log.h"
-#include "service/shell/configuracao_local.h"
-#include "service/shell/porta_janela.h"
+#include "service/core/configuracao_local.h"
+#include "service/core/porta_janela.h"
 
 #include <QMutex>
 #include <QObject>

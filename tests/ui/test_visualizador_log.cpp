@@ -2,7 +2,7 @@
 
 #include "apoio_ui.h"
 #include "motor_falso.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/ui/main_window.h"
 
 #include <QButtonGroup>

@@ -8,7 +8,7 @@
 #include "loja_online.h"
 
 #include "db/loader/testdb.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/servico.h"
 
 #include <QDate>

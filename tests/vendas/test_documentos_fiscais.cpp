@@ -5,7 +5,7 @@
 #include "service/data/erros.h"
 #include "service/sales/documentos_fiscais.h"
 #include "service/sales/retorno_frente.h"
-#include "service/shell/versao.h"
+#include "service/core/versao.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -238,7 +238,7 @@ namespace {
 
 class ApoioGravador : public ApoioDocumentos {
 public:
-    int trataLojaEcommerce(Servico& s, const CupomFrente& c) override
+    int trataLojaEcommerce(Contexto& s, const CupomFrente& c) override
     {
         lojasPedidas << c.nroloja;
         return lojaEcommerce ? lojaEcommerce : ApoioDocumentos::trataLojaEcommerce(s, c);

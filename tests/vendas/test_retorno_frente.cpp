@@ -13,7 +13,7 @@ using namespace dravo::vendas;
 
 namespace {
 
-using RotinaData = void (*)(Servico&, int, const QDate&, int, const MemoReprocesso&);
+using RotinaData = void (*)(Contexto&, int, const QDate&, int, const MemoReprocesso&);
 
 struct MembroData {
     const char* tabela;

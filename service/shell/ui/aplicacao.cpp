@@ -1,6 +1,6 @@
 #include "aplicacao.h"
 
-#include "service/log/registro_ocorrencias.h"
+#include "service/core/registro_ocorrencias.h"
 #include "service/shell/engine.h"
 
 namespace dravo {

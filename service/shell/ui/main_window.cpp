@@ -3,7 +3,7 @@
 #include "chave_alternancia.h"
 #include "common/ui/fila_mensagens.h"
 #include "common/ui/mensagem_sistema.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/engine.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 // The debug page acts directly on the trace object (thread-safe) and shows its lines.
 
 #include "service/log/visualizador_log.h"
-#include "service/shell/configuracao_local.h"
-#include "service/shell/porta_janela.h"
+#include "service/core/configuracao_local.h"
+#include "service/core/porta_janela.h"
 
 #include <QList>
 #include <QStringList>

@@ -8,7 +8,7 @@
 // --imagem saves the window's own rendering and quits.
 
 #include "common/ui/estilo.h"
-#include "service/shell/depuracao.h"
+#include "service/core/depuracao.h"
 #include "service/shell/ui/main_window.h"
 
 #include <QApplication>

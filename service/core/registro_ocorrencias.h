@@ -4,7 +4,7 @@
 // caught exception or a business warning; it never raises.
 
 #include "service/data/conexoes.h"
-#include "service/shell/porta_janela.h"
+#include "service/core/porta_janela.h"
 #include "service/util/host_info.h"
 
 #include <QDate>

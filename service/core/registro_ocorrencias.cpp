@@ -1,8 +1,8 @@
 #include "registro_ocorrencias.h"
 
 #include "service/data/erros.h"
-#include "service/shell/depuracao.h"
-#include "service/shell/estado_processo.h"
+#include "service/core/depuracao.h"
+#include "service/core/estado_processo.h"
 #include "service/util/host_info.h"
 
 #include <QSqlQuery>

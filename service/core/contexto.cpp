@@ -1,0 +1,46 @@
+#include "contexto.h"
+
+#include "service/data/erros.h"
+
+#include <QSqlQuery>
+
+namespace dravo {
+
+namespace {
+Contexto::Relogio relogioOuSistema(Contexto::Relogio r)
+{
+    if (r)
+        return r;
+    return [] { return QDateTime::currentDateTime(); };
+}
+}  // namespace
+
+Contexto::Contexto(PortaJanela& porta, Depuracao& depuracao, Relogio agora, IdentidadeMaquina maquina,
+                   const QString& sufixoConexao)
+    : DM(sufixoConexao),
+      DMVexa(sufixoConexao),
+      m_porta(porta),
+      m_depuracao(depuracao),
+      m_agora(relogioOuSistema(std::move(agora))),
+      m_maquina(std::move(maquina)),
+      m_log(DM, estado, depuracao, porta, m_agora, m_maquina)
+{
+}
+
+Contexto::~Contexto() = default;
+
+int Contexto::RetornaVersaoVexa()
+{
+    const QString sql = QStringLiteral("select coalesce(versao,0) as VERSAO from pf_loja");
+    try {
+        QSqlQuery q = DMVexa.controle().executar(sql);
+        return q.next() ? q.value(0).toInt() : 0;
+    } catch (const std::exception& e) {
+        m_log.HandleError(agora(), 0, 0, QStringLiteral("RetornaVersaoVexa"),
+                          QStringLiteral("Erro na function RetornaVersaoVexa"),
+                          QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), sql, TipoErroDravo, true);
+        return 0;
+    }
+}
+
+}  // namespace dravo

@@ -1,0 +1,84 @@
+#pragma once
+// What business code is given: the three connections with the back office's dialect, the
+// store's identity and the session's facts, the clock, the debug trace, the occurrence
+// log and the events for the window. Business code takes a Contexto, never the service
+// object: it cannot start, close or switch the service, and it tells the window only
+// through events (PortaJanela).
+//
+// The service (service/shell, Servico) is the context of the running program; its
+// overrides of the life hooks below tie a cycle to the service's switch, programmed
+// shutdown and heartbeat.
+
+#include "estado_processo.h"
+#include "porta_janela.h"
+#include "registro_ocorrencias.h"
+#include "service/data/conexoes.h"
+#include "service/data/configuracao.h"
+#include "service/util/host_info.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace dravo {
+
+class Depuracao;
+
+// A store of the point-of-sale store list (pf_loja).
+struct LojaFrente {
+    int nroloja = 0;
+    QString cgc;
+    QString razao;
+    QString nomeFantasia;
+};
+
+class Contexto {
+public:
+    using Relogio = std::function<QDateTime()>;
+
+    // agora: the clock (the system's when empty); sufixoConexao tells apart the
+    // connections of several contexts in one process.
+    Contexto(PortaJanela& porta, Depuracao& depuracao, Relogio agora, IdentidadeMaquina maquina,
+             const QString& sufixoConexao);
+    virtual ~Contexto();
+    Contexto(const Contexto&) = delete;
+    Contexto& operator=(const Contexto&) = delete;
+
+    EstadoProcesso estado;
+    ConfiguracaoServico cfg;
+    ConexaoRetaguarda DM;
+    ConexaoFrente DMVexa;
+
+    RegistroOcorrencias& log() { return m_log; }
+    Depuracao& depuracao() { return m_depuracao; }
+    PortaJanela& porta() { return m_porta; }
+    QDateTime agora() const { return m_agora(); }
+    const IdentidadeMaquina& maquina() const { return m_maquina; }
+    // Current row of the point-of-sale store list (the store identified at start).
+    const std::optional<LojaFrente>& lojaAtual() const { return m_lojaAtual; }
+
+    // Version of the point-of-sale database (pf_loja.versao); 0 on error (recorded).
+    int RetornaVersaoVexa();
+
+    // The service's life as a cycle meets it. A context that is no running service (a
+    // test's, the viewer's) has no switch, no programmed shutdown and no heartbeat: these
+    // defaults answer "go on" and do nothing.
+    // Whether the programmed shutdown time has come (the service then closes).
+    virtual bool executaFechamentoAutomatico() { return false; }
+    // Whether a close or a switch-off was asked (a cycle stops at its next receipt).
+    virtual bool paradaPedida() const { return false; }
+    // The instance heartbeat (TAB_INSTANCIA_ONLINE).
+    virtual void atualizaVerificacao() {}
+
+protected:
+    PortaJanela& m_porta;
+    Depuracao& m_depuracao;
+    Relogio m_agora;
+    IdentidadeMaquina m_maquina;
+    RegistroOcorrencias m_log;
+    std::optional<LojaFrente> m_lojaAtual;
+};
+
+}  // namespace dravo
