@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "verificacoes_cupom.h"
+#include "service/sales/retorno_frente.h"
 #include "service/data/erros.h"
 #include "service/finance/bloqueios.h"
 #include "service/core/registro_ocorrencias.h"

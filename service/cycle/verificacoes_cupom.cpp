@@ -5,22 +5,12 @@
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
 #include "service/core/contexto.h"
+#include "service/sales/retorno_frente.h"
+#include "service/util/xprocs.h"
 
 #include <QSqlQuery>
 
 namespace dravo {
-
-QDateTime lerDataHoraLocal(const QString& texto)
-{
-    const QString t = texto.trimmed();
-    for (const char* formato : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm",
-                                "d/M/yyyy"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(formato));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
-}
 
 bool ValidaIniciodeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura)
 {
@@ -95,25 +85,6 @@ void verificaTabLogVenda(Contexto& s, const QDate& dataVenda)
         tr.confirmar();
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("verificaTabLogVenda"), false, e);
-    }
-}
-
-bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
-{
-    Conexao& vexa = s.DMVexa.vexa();
-    try {
-        Transacao tr(vexa);
-        vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 1 where cupom.nroloja = :codloja and "
-                                     "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
-                      {{QStringLiteral(":codloja"), pLoja},
-                       {QStringLiteral(":nrocupom"), pCupom},
-                       {QStringLiteral(":pdv"), pPdv},
-                       {QStringLiteral(":dataproc"), pData}});
-        tr.confirmar();
-        return true;
-    } catch (const std::exception& e) {
-        s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
-        return false;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The small per-receipt checks and updates that the cycle calls: day opening, terminal
-// registration, the daily sales log, marking a receipt read, store 100's movement.
+// registration, the daily sales log, store 100's movement.
 
 #include <QDate>
 #include <QDateTime>
@@ -21,9 +21,6 @@ bool ValidaIniciodeDia(Contexto& s, const QDate& pDataValidacao, QString* textoA
 std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura,
                                    bool registrarFalha);
 
-// Reads a day-opening or closing stamp: "dd/MM/yyyy", optionally with "HH:mm[:ss]".
-// Invalid when it is none of these (the machine's locale never enters).
-QDateTime lerDataHoraLocal(const QString& texto);
 
 // Terminal registration: false when the terminal is not in TAB_PDV for the store (warned
 // once per process per store and terminal). Errors are recorded; the answer is then true.
@@ -32,8 +29,6 @@ bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv);
 // One TAB_LOG_VENDA row per store and sales day.
 void verificaTabLogVenda(Contexto& s, const QDate& dataVenda);
 
-// Marks a receipt read at the point of sale (cupom only), for the store given.
-bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
 // Store 100's movement marked read in one transaction.
 void ProcessoLoja100Lorvessa(Contexto& s);

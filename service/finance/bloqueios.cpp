@@ -2,7 +2,7 @@
 
 #include "common/cipher.h"
 #include "service/data/erros.h"
-#include "service/cycle/verificacoes_cupom.h"
+#include "service/util/xprocs.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/contexto.h"
 

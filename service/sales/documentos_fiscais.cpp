@@ -1,7 +1,6 @@
 #include "documentos_fiscais.h"
 
 #include "retorno_frente.h"
-#include "service/cycle/verificacoes_cupom.h"
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
 #include "service/core/depuracao.h"

@@ -211,4 +211,23 @@ void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& /*pData*/, int 
     }
 }
 
+bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+{
+    Conexao& vexa = s.DMVexa.vexa();
+    try {
+        Transacao tr(vexa);
+        vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 1 where cupom.nroloja = :codloja and "
+                                     "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
+                      {{QStringLiteral(":codloja"), pLoja},
+                       {QStringLiteral(":nrocupom"), pCupom},
+                       {QStringLiteral(":pdv"), pPdv},
+                       {QStringLiteral(":dataproc"), pData}});
+        tr.confirmar();
+        return true;
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
+        return false;
+    }
+}
+
 }  // namespace dravo

@@ -64,4 +64,7 @@ void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& pData, int pLoj
 // or later.
 bool frenteComDocumentos(Contexto& s);
 
+// Marks a receipt read at the point of sale (cupom only), for the store given.
+bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+
 }  // namespace dravo

@@ -314,4 +314,16 @@ bool ValidaCPF(const QString& num)
     return QString::number(d1) + QString::number(d2) == num.mid(9, 2);
 }
 
+QDateTime lerDataHoraLocal(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    for (const char* formato : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm",
+                                "d/M/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(formato));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
 }  // namespace dravo

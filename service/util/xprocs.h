@@ -168,4 +168,8 @@ bool ValidaCGC(const QString& xCNPJ);
 // Never raises.
 bool ValidaCPF(const QString& num);
 
+// Reads a day-opening or closing stamp: "dd/MM/yyyy", optionally with "HH:mm[:ss]".
+// Invalid when it is none of these (the machine's locale never enters).
+QDateTime lerDataHoraLocal(const QString& texto);
+
 }  // namespace dravo

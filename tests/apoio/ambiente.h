@@ -3,6 +3,7 @@
 // back-office Firebird file, a folder with VIZIR.XML and DRAVOVEXA.ini, and test
 // connections of its own to look at what the service wrote.
 
+#include "exigencia.h"
 #include "common/vizir_record.h"
 #include "db/loader/testdb.h"
 #include "service/shell/servico.h"
@@ -61,7 +62,7 @@ private:
 #define DRAVO_EXIGE_BANCOS()                                                                     \
     do {                                                                                         \
         if (!::dravo::testdb::MariaDbServer::environmentAvailable())                            \
-            GTEST_SKIP() << "DRAVO_TEST_MYSQL_* não definidos: rode pelo scripts/test";          \
+            DRAVO_SEM_SERVIDORES("DRAVO_TEST_MYSQL_* não definidos: rode pelo scripts/test");          \
     } while (0)
 
 }  // namespace dravo::teste

@@ -2,6 +2,7 @@
 // Helpers of the database tests: fresh databases per test, statements that must
 // succeed, statements that must be refused, single values.
 
+#include "exigencia.h"
 #include "db/loader/testdb.h"
 
 #include <QSqlError>
@@ -27,7 +28,7 @@ bool serversAvailable();
 #define DRAVO_REQUIRE_SERVERS()                                                                          \
     do {                                                                                                 \
         if (!::dravo::testdb::test::serversAvailable())                                                  \
-            GTEST_SKIP() << "DRAVO_TEST_MYSQL_* não definidas: rode por scripts/test, que sobe os servidores."; \
+            DRAVO_SEM_SERVIDORES("DRAVO_TEST_MYSQL_* não definidas: rode por scripts/test, que sobe os servidores."); \
     } while (0)
 
 // Runs a statement that must succeed (throws std::runtime_error with the driver's text

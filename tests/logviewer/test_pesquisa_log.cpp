@@ -2,6 +2,7 @@
 // with the occurrences and activity events of a day of store 1 and, around them, rows
 // that must stay out (another store, the day before, the day after).
 
+#include "exigencia.h"
 #include "db/loader/testdb.h"
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
@@ -147,7 +148,7 @@ protected:
     void SetUp() override
     {
         if (!disponivel())
-            GTEST_SKIP() << "FIREBIRD não definida: prepare o Firebird embutido (dravo_prepare_embedded_firebird).";
+            DRAVO_SEM_SERVIDORES("FIREBIRD não definida: prepare o Firebird embutido (dravo_prepare_embedded_firebird).");
         ASSERT_TRUE(s_gst) << "the suite's back office was not created";
     }
     static bool disponivel() { return qEnvironmentVariableIsSet("FIREBIRD"); }

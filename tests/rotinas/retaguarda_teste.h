@@ -2,6 +2,7 @@
 // A back office for the tests that read it: a fresh embedded Firebird file with the whole
 // schema, opened through the service's own connection, and the occurrence log on it.
 
+#include "exigencia.h"
 #include "service/data/conexoes.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
@@ -20,8 +21,8 @@ namespace dravo::teste {
 #define DRAVO_EXIGE_FIREBIRD()                                                                  \
     do {                                                                                        \
         if (!qEnvironmentVariableIsSet("FIREBIRD"))                                             \
-            GTEST_SKIP() << "FIREBIRD não definido: prepare o Firebird embutido "               \
-                            "(dravo_prepare_embedded_firebird de scripts/lib/servers.sh)";       \
+            DRAVO_SEM_SERVIDORES("FIREBIRD não definido: prepare o Firebird embutido "               \
+                            "(dravo_prepare_embedded_firebird de scripts/lib/servers.sh)");       \
     } while (0)
 
 class Retaguarda {

@@ -6,6 +6,8 @@
 #include "common/cipher.h"
 #include "service/cycle/cursor_cupons.h"
 #include "service/cycle/verificacoes_cupom.h"
+#include "service/sales/retorno_frente.h"
+#include "service/util/xprocs.h"
 #include "service/finance/bloqueios.h"
 #include "service/core/depuracao.h"
 

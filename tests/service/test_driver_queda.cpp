@@ -1,6 +1,7 @@
 // A receipt interrupted by a real outage of the back office: it is undone, read again
 // and carried exactly once.
 
+#include "exigencia.h"
 #include "ambiente.h"
 #include "porta_gravadora.h"
 #include "servidores_proprios.h"
@@ -64,7 +65,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
 {
     DRAVO_EXIGE_BANCOS();
     if (!servidoresPropriosDisponiveis())
-        GTEST_SKIP() << "DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test";
+        DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test");
     AmbienteLoja amb;
     amb.semearLoja();
     ServidorFirebirdProprio servidor;
@@ -123,7 +124,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
 {
     DRAVO_EXIGE_BANCOS();
     if (!servidoresPropriosDisponiveis())
-        GTEST_SKIP() << "DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test";
+        DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test");
     ServidorMariaDbProprio frente;
     const testdb::MariaDbServer servidor{frente.host(), frente.porta(), QStringLiteral("dravo"), QStringLiteral("dravo")};
     const testdb::PosDatabases bancos = testdb::createPosDatabases(servidor, QStringLiteral("quedaciclo"));

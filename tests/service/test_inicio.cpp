@@ -1,6 +1,7 @@
 // The start sequence against real databases: store identification, the instance
 // registration it ends with, and every bad input that must stop it cleanly.
 
+#include "exigencia.h"
 #include "ambiente.h"
 #include "porta_gravadora.h"
 
@@ -235,7 +236,7 @@ TEST(Inicio, RetaguardaPeloServidorComSenhaCertaEErrada)
     DRAVO_EXIGE_BANCOS();
     const QString host = qEnvironmentVariable("DRAVO_TEST_FB_HOST");
     if (host.isEmpty())
-        GTEST_SKIP() << "DRAVO_TEST_FB_* não definidos: rode pelo scripts/test";
+        DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_* não definidos: rode pelo scripts/test");
     const int porta = qEnvironmentVariableIntValue("DRAVO_TEST_FB_PORT");
     AmbienteLoja amb;
     amb.semearLoja();

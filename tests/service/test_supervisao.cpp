@@ -1,6 +1,7 @@
 // Connection supervision with real outages: servers of the test's own are killed in the
 // middle of the work and started again after a pause.
 
+#include "exigencia.h"
 #include "ambiente.h"
 #include "porta_gravadora.h"
 #include "servidores_proprios.h"
@@ -24,7 +25,7 @@ namespace {
     do {                                                                                 \
         DRAVO_EXIGE_BANCOS();                                                            \
         if (!servidoresPropriosDisponiveis())                                            \
-            GTEST_SKIP() << "DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test";   \
+            DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test");   \
     } while (0)
 
 int contarTitulo(QSqlDatabase db, const QString& titulo)
