@@ -29,6 +29,8 @@ Contexto::Contexto(PortaJanela& porta, Depuracao& depuracao, Relogio agora, Iden
 
 Contexto::~Contexto() = default;
 
+int PedidosCupom::lojaDoCupom(Contexto& s, const CupomFrente& /*c*/) { return s.estado.CodLoja; }
+
 int Contexto::RetornaVersaoVexa()
 {
     const QString sql = QStringLiteral("select coalesce(versao,0) as VERSAO from pf_loja");

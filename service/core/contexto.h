@@ -10,6 +10,7 @@
 // shutdown and heartbeat.
 
 #include "estado_processo.h"
+#include "pedidos.h"
 #include "porta_janela.h"
 #include "registro_ocorrencias.h"
 #include "service/data/conexoes.h"
@@ -62,6 +63,11 @@ public:
     // Version of the point-of-sale database (pf_loja.versao); 0 on error (recorded).
     int RetornaVersaoVexa();
 
+    // The e-commerce orders of the receipts (see pedidos.h); a piece may put its own in
+    // place (nullptr: back to the default, no orders).
+    PedidosCupom& pedidos() { return *m_pedidos; }
+    void definirPedidos(PedidosCupom* pedidos) { m_pedidos = pedidos ? pedidos : &m_pedidosPadrao; }
+
     // The service's life as a cycle meets it. A context that is no running service (a
     // test's, the viewer's) has no switch, no programmed shutdown and no heartbeat: these
     // defaults answer "go on" and do nothing.
@@ -79,6 +85,8 @@ protected:
     IdentidadeMaquina m_maquina;
     RegistroOcorrencias m_log;
     std::optional<LojaFrente> m_lojaAtual;
+    PedidosCupom m_pedidosPadrao;
+    PedidosCupom* m_pedidos = &m_pedidosPadrao;
 };
 
 }  // namespace dravo

@@ -1,8 +1,10 @@
 #pragma once
 // One receipt of the point of sale as the receipt cursor reads it (cupom, with its
-// latest electronic document where the point of sale has them).
+// latest electronic document where the point of sale has them), and its detail sets.
 
 #include <QDate>
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 namespace dravo {
@@ -28,6 +30,18 @@ struct CupomFrente {
 
     int numeroPdv() const { return pdv.trimmed().toInt(); }
     int numeroCupom() const { return nrocupom.trimmed().toInt(); }
+};
+
+// The detail sets of the receipt under the cursor.
+struct DetalhesCupom {
+    QList<QSqlRecord> itens;           // CliItensVexa (online only)
+    QList<QSqlRecord> finalizadoras;   // CliCupomFinalizadoras
+    QList<QSqlRecord> trocaPagamento;  // CliTrocaPagamento (type 6)
+    QList<QSqlRecord> financeiro;      // CliSelFinc
+    QString cpfCnpjCliente;            // CliVerificaNFx
+    QString Finaliz;                   // key of the first finance line ("01")
+    QString DesFinalizadora;           // its back-office entity
+    int CodEntPraxal = 0;
 };
 
 }  // namespace dravo

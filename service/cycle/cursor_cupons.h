@@ -29,18 +29,6 @@ QString montarConsultaCursor(const FormaCursor& forma);
 // Whether the statement reads one store only (else every store but 100).
 bool cursorDeUmaLoja(const FormaCursor& forma);
 
-// The detail sets of the receipt under the cursor.
-struct DetalhesCupom {
-    QList<QSqlRecord> itens;           // CliItensVexa (online only)
-    QList<QSqlRecord> finalizadoras;   // CliCupomFinalizadoras
-    QList<QSqlRecord> trocaPagamento;  // CliTrocaPagamento (type 6)
-    QList<QSqlRecord> financeiro;      // CliSelFinc
-    QString cpfCnpjCliente;            // CliVerificaNFx
-    QString Finaliz;                   // key of the first finance line ("01")
-    QString DesFinalizadora;           // its back-office entity
-    int CodEntPraxal = 0;
-};
-
 class CursorCupons {
 public:
     explicit CursorCupons(Contexto& contexto);

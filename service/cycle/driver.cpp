@@ -18,48 +18,20 @@ bool cnpjMarcaLoja100(const QString& cgc)
            || t == QLatin1String("91000000000808");
 }
 
-bool TransferenciasCiclo::insereTabSeqCupom(const CupomFrente& c, const QString&, const QString&)
+DriverCiclo::DriverCiclo(Contexto& contexto, const QuadroPassos& quadro, DocumentosCiclo& documentos)
+    : m_s(contexto), m_q(quadro), m_d(documentos), m_cursor(contexto)
 {
-    // Without the electronic-document piece the receipt is still marked read.
-    return !contexto || updateCupomLido(*contexto, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
-}
-
-bool TransferenciasCiclo::atualizaLVfrenteCOO(const CupomFrente& c)
-{
-    if (!contexto)
-        return true;
-    // Without the write-back piece only the receipt itself is marked unread.
-    Conexao& vexa = contexto->DMVexa.vexa();
-    try {
-        Transacao tr(vexa);
-        vexa.executar(QStringLiteral("update cupom set cupom.lvretaguarda = 0 where cupom.nroloja = :nroloja and "
-                                     "cupom.nrocupom = :nrocupom and cupom.pdv = :pdv and cupom.dataproc = :dataproc"),
-                      {{QStringLiteral(":nroloja"), c.nroloja}, {QStringLiteral(":nrocupom"), c.nrocupom},
-                       {QStringLiteral(":pdv"), c.pdv}, {QStringLiteral(":dataproc"), c.dataproc}});
-        tr.confirmar();
-        return true;
-    } catch (const std::exception& e) {
-        contexto->log().registrarErroRotina(QStringLiteral("atualizaLVfrenteCOO"), false, e);
-        return false;
-    }
-}
-
-DriverCiclo::DriverCiclo(Contexto& contexto, TransferenciasCiclo& transferencias)
-    : m_s(contexto), m_t(transferencias), m_cursor(contexto)
-{
-    m_t.contexto = &contexto;
-    m_t.cursor = &m_cursor;
-    m_t.processo = &m_processo;
-    m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { return m_t.cancelamentoVendaCOO(c); };
-    m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { return m_t.atualizaLVfrenteCOO(c); };
+    m_d.definirEtapa([this](const QString& etapa) { m_processo = etapa; });
+    m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { return m_q.desfazerCupom(c); };
+    m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { return m_d.atualizaLVfrenteCOO(c); };
 }
 
 void DriverCiclo::SetSQL()
 {
     // The cursor's form asks whether the store has NFC-e terminals: a back-office question,
     // asked with the back-office store.
-    m_cursor.SetSQL([this] { return m_t.VerificaNFCE(0, m_s.estado.CodLoja); });
-    m_t.SetSQL();
+    m_cursor.SetSQL([this] { return m_d.VerificaNFCE(0, m_s.estado.CodLoja); });
+    m_q.ligar();
 }
 
 void DriverCiclo::passo(const char* nome, const std::function<void()>& f)
@@ -83,7 +55,7 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
         return resumo;
     }
     dep.ModoDepuracao(QStringLiteral("TipoProc %1").arg(TipoProc));
-    passo("executaReprocessosDiarios", [&] { m_t.executaReprocessosDiarios(); });
+    passo("executaReprocessosDiarios", [&] { m_q.executar(PassoCiclo::ReprocessosDiarios, DataProc); });
 
     bool parado = false;
     EstadoCiclo estado;  // the day-opening warnings: once per date (or once for an unreadable stamp) per cycle
@@ -128,23 +100,23 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
 
     const QDate hoje = m_s.agora().date();
     dep.ModoDepuracao(QStringLiteral("21"));
-    passo("ProcessaFechamento", [&] { m_t.ProcessaFechamento(); });
+    passo("ProcessaFechamento", [&] { m_q.executar(PassoCiclo::Fechamento, DataProc); });
     dep.ModoDepuracao(QStringLiteral("22"));
-    passo("ExecutaMapaResumo", [&] { m_t.ExecutaMapaResumo(0, DataProc); });
+    passo("ExecutaMapaResumo", [&] { m_q.executar(PassoCiclo::MapaResumo, DataProc); });
     dep.ModoDepuracao(QStringLiteral("23"));
     dep.ModoDepuracao(QStringLiteral("Antes InsereCfe CodLoja") + QString::number(m_s.estado.CodLoja));
-    passo("InsereCfe", [&] { m_t.InsereCfe(0, m_s.estado.CodLoja, hoje, hoje); });
+    passo("InsereCfe", [&] { m_d.InsereCfe(0, m_s.estado.CodLoja, hoje, hoje); });
     dep.ModoDepuracao(QStringLiteral("24"));
     dep.ModoDepuracao(QStringLiteral("Antes ReprocessaCupomSatSemChave"));
     passo("ReprocessaCupomSatSemChave", [&] {
-        if (m_t.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_t.VerificaSAT(0, 0))
-            m_t.ReprocessaCupomSatSemChave(m_s.estado.CodLoja, hoje, hoje);
+        if (m_d.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_d.VerificaSAT(0, 0))
+            m_d.ReprocessaCupomSatSemChave(m_s.estado.CodLoja, hoje, hoje);
     });
     dep.ModoDepuracao(QStringLiteral("25"));
     dep.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
-    passo("envioAnaliseCriticas", [&] { m_t.envioAnaliseCriticas(); });
+    passo("envioAnaliseCriticas", [&] { m_q.executar(PassoCiclo::Criticas, DataProc); });
     dep.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
-    passo("executaReprocessoCupomAgendado", [&] { m_t.executaReprocessoCupomAgendado(); });
+    passo("executaReprocessoCupomAgendado", [&] { m_q.executar(PassoCiclo::ReprocessosAgendados, DataProc); });
     dep.ModoDepuracao(QStringLiteral("26"));
     // The heartbeat always runs: a cycle that skipped it would let another copy take over.
     m_s.atualizaVerificacao();
@@ -171,6 +143,9 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
     };
     // A skip marks the receipt read; a mark that failed (recorded) leaves it for the next cycle.
     const auto ignorar = [&](const char* rotulo) { return fim(rotulo, marcarLido() ? Destino::Ignorado : Destino::Retido); };
+    // The receipt as its steps see it (its store is known in the protected part).
+    CupomEmCurso emCurso{c, m_cursor.detalhes(), m_s.estado.CodLoja, 0,
+                         [this](const QString& etapa) { m_processo = etapa; }};
     try {
         // Detail sets that could not be read: the receipt waits for the next cycle.
         if (!m_cursor.detalhesCarregados())
@@ -225,9 +200,9 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
             return ignorar("FIM - 45");
         }
         dep.ModoDepuracao(QStringLiteral("4 - 6"));
-        if (m_t.validaCfeDuplicado(c)) {
+        if (m_d.validaCfeDuplicado(c)) {
             const bool marcado = marcarLido();
-            const QString serie = c.CHAVE_NFE.mid(22, m_t.FN_SAT_NFCE_NumSerie(c));
+            const QString serie = c.CHAVE_NFE.mid(22, m_d.FN_SAT_NFCE_NumSerie());
             m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("CFE já existente"),
                                   QStringLiteral("O CFE ") + c.NUMERO_NFE
                                       + QStringLiteral(" ja existe no banco de dados para esta loja nesta data e neste SAT. "
@@ -236,16 +211,17 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
                                   QStringLiteral("O cupom não será lido."), QString(), TipoAvisoDravo, false);
             return fim("FIM - 46", marcado ? Destino::Ignorado : Destino::Retido);
         }
+        emCurso.lote = m_s.pedidos().loteDoCupom(m_s, c);
         dep.ModoDepuracao(QStringLiteral("4 - 7"));
         if (c.tipooperacao == 6) {
             m_processo = QStringLiteral("PROCESSANDO TROCA DE PAGAMENTO!");
-            m_t.ProcessaTrocaPagamento(c);
+            if (!m_q.executar(PassoCupom::TrocaPagamento, emCurso))
+                return fim("FIM - 49", Destino::Retido);
         }
         dep.ModoDepuracao(QStringLiteral("4 - 8"));
         m_processo = QStringLiteral("PROCESSANDO CUPOM FINALIZADORAS!");
-        const int lote = m_t.retornaLotePedido(c);
-        if (lote <= 0)
-            m_t.ProcessaCupomFinalizadora(c);
+        if (emCurso.lote <= 0 && !m_q.executar(PassoCupom::Finalizadoras, emCurso))
+            return fim("FIM - 49", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 9"));
         if (m_s.DM.dialeto().oracle())
             m_s.DM.gst().executar(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
@@ -263,23 +239,25 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
     try {
         dep.ModoDepuracao(QStringLiteral("5"));
         m_processo = QStringLiteral("PROCESSANDO RECEBIMENTO!");
-        m_t.ProcessaRecebimento(c);
-        const int loja = m_t.trataLojaEcommerce(c, m_s.estado.CodLoja);
+        if (!m_q.executar(PassoCupom::Recebimento, emCurso))
+            return fim("FIM - 49", Destino::Retido);
+        emCurso.loja = m_s.pedidos().lojaDoCupom(m_s, c);
+        const int loja = emCurso.loja;
         dep.ModoDepuracao(QStringLiteral("6"));
         m_processo = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
-        const std::optional<bool> jaExiste = m_t.existeTabSeqCupom(c);
+        const std::optional<bool> jaExiste = m_d.existeTabSeqCupom(c);
         if (!jaExiste)  // cannot be told: held, never marked read on a guess
             return fim("FIM - 49", Destino::Retido);
         if (*jaExiste && m_s.estado.CodLoja != 100) {
             dep.ModoDepuracao(QStringLiteral("1- existeTabSeqCupom :") + c.NUMERO_NFE);
             if (!c.NUMERO_NFE.isEmpty() && c.NUMERO_NFE != QLatin1String("0")) {
                 dep.ModoDepuracao(QStringLiteral("2- existeTabSeqCupom :") + c.NUMERO_NFE);
-                const int quantidade = m_t.QryVerificaCfeExiste(c, loja);
+                const int quantidade = m_d.QryVerificaCfeExiste(c, loja);
                 dep.ModoDepuracao(QStringLiteral("2- existeTabSeqCupom :") + QString::number(quantidade));
                 if (quantidade <= 0) {
                     // The receipt came back with a new document number: its row is added.
                     dep.ModoDepuracao(QStringLiteral("3- existeTabSeqCupom :") + QString::number(quantidade));
-                    const bool gravado = m_t.insereTabSeqCupom(c, c.CHAVE_NFE, c.NUMERO_NFE);
+                    const bool gravado = m_d.insereTabSeqCupom(c, c.CHAVE_NFE, c.NUMERO_NFE);
                     dep.ModoDepuracao(QStringLiteral("4- existeTabSeqCupom :") + QString::number(quantidade));
                     if (!gravado)
                         return fim("FIM - 49", Destino::Retido);
@@ -300,29 +278,28 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         dep.ModoDepuracao(QStringLiteral("8"));
         if (c.tipooperacao == 12 || (c.cupcancel != 0 && c.cupcancel == numero) || documentoCancelado) {
             dep.ModoDepuracao(QStringLiteral("Antes Cancelar Cupom -") + c.STATUS_CFE);
-            if (!m_t.processaCancelamentoCupom(c))
+            if (!m_q.executar(PassoCupom::Cancelamento, emCurso))
                 return fim("FIM - 49", Destino::Retido);  // recorded there; read again next cycle
         }
-        const int lote = m_t.retornaLotePedido(c);
         if (!documentoCancelado) {
+            const bool semLote = emCurso.lote <= 0;
             dep.ModoDepuracao(QStringLiteral("9"));
             m_processo = QStringLiteral("PROCESSANDO ITENS!");
-            m_t.ProcessaItens(c, loja);
+            if (!m_q.executar(PassoCupom::Itens, emCurso))
+                return fim("FIM - 49", Destino::Retido);
             dep.ModoDepuracao(QStringLiteral("10"));
             m_processo = QStringLiteral("PROCESSANDO FINANCEIRO!");
-            if (lote <= 0)
-                m_t.ProcessaFinanceiro(c);
-            else
-                m_t.updateFinanceiroEmLote(c, lote);
+            if (!m_q.executar(semLote ? PassoCupom::Financeiro : PassoCupom::FinanceiroEmLote, emCurso))
+                return fim("FIM - 49", Destino::Retido);
             m_processo = QStringLiteral("PROCESSANDO TESOURARIA!");
-            if (lote <= 0)
-                m_t.ProcessaTesouraria(c);
+            if (semLote && !m_q.executar(PassoCupom::Tesouraria, emCurso))
+                return fim("FIM - 49", Destino::Retido);
         }
         dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda: Atualização de flag LV e inserção na TAB_SEQ_CUPOM"));
-        const auto [chave, numeroNfe] = m_t.documentoDoCupom(c);
-        if (!m_t.insereTabSeqCupom(c, chave, numeroNfe))
+        const auto [chave, numeroNfe] = m_d.documentoDoCupom(c);
+        if (!m_d.insereTabSeqCupom(c, chave, numeroNfe))
             return fim("FIM - 49", Destino::Retido);  // recorded there; the receipt stays unread
-        m_t.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
+        m_d.InsereCfe(0, m_s.estado.CodLoja, c.dataproc, c.dataproc);
         return fim("FIM - 48", Destino::Transferido);
     } catch (const ErroRegistrado&) {
         // Recorded where it happened; the receipt waits for the next cycle.

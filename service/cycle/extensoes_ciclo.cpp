@@ -1,24 +1,38 @@
 #include "extensoes_ciclo.h"
 
-#include "transferencias_vendas.h"
 #include "verificacoes_cupom.h"
+#include "service/core/contexto.h"
+#include "service/sales/instalacao.h"
 
 namespace dravo {
 
-ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, std::unique_ptr<TransferenciasCiclo> transferencias)
-    : m_ctx(contexto),
-      m_transferencias(transferencias ? std::move(transferencias) : std::make_unique<TransferenciasVendas>(contexto)),
-      m_driver(contexto, *m_transferencias)
+void instalarPecasDoServico(QuadroPassos& quadro, Contexto& s)
 {
+    instalarVendas(quadro, s);
+}
+
+ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar,
+                               std::unique_ptr<DocumentosCiclo> documentos)
+    : m_ctx(contexto),
+      m_documentos(documentos ? std::move(documentos) : std::make_unique<DocumentosCiclo>(contexto)),
+      m_driver(contexto, m_quadro, *m_documentos)
+{
+    if (instalar)
+        instalar(m_quadro, contexto);
 }
 
 void ExtensoesCiclo::SetSQL() { m_driver.SetSQL(); }
 
-bool ExtensoesCiclo::validaVinculoTributacoes() { return m_transferencias->validaVinculoTributacoes(); }
+bool ExtensoesCiclo::validaVinculoTributacoes() { return m_quadro.verificarAntesDoCiclo(); }
 
 void ExtensoesCiclo::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData)
 {
-    m_transferencias->ReprocessaCancelamento(pCodLoja, pData);
+    m_quadro.executar(PassoTrabalho::VarreduraCancelamentos, pCodLoja, pData);
+}
+
+void ExtensoesCiclo::PR_ProcessaSangria()
+{
+    m_quadro.executar(PassoTrabalho::Sangrias, m_ctx.estado.CodLoja, m_ctx.agora());
 }
 
 bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::ValidaIniciodeDia(m_ctx, data); }

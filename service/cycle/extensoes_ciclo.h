@@ -1,33 +1,47 @@
 #pragma once
-// The cycle as the service runs it: the driver and the receipt cursor plugged into the
-// shell's places (statements at switch-on, day opening, one cycle per worker run).
+// The cycle as the service runs it: the driver, its step table and the documents plugged
+// into the service's places (statements at switch-on, the binding check, the day
+// opening, one cycle per worker run, the passes after it).
 
+#include "documentos_ciclo.h"
 #include "driver.h"
-#include "service/core/contexto.h"
 #include "service/core/extensoes_servico.h"
+#include "service/core/quadro_passos.h"
 
+#include <functional>
 #include <memory>
 
 namespace dravo {
 
+class Contexto;
+
+// Puts the subsystems' steps into the table.
+using InstalacaoCiclo = std::function<void(QuadroPassos&, Contexto&)>;
+// The service's own subsystems, one line each.
+void instalarPecasDoServico(QuadroPassos& quadro, Contexto& s);
+
 class ExtensoesCiclo : public ExtensoesServico {
 public:
-    // transferencias: the transfers (default: the service's own, TransferenciasVendas).
-    ExtensoesCiclo(Contexto& contexto, std::unique_ptr<TransferenciasCiclo> transferencias = {});
+    // instalar: the subsystems' steps (default: the service's own); documentos: the
+    // documents as the driver meets them (default: the real ones).
+    explicit ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar = instalarPecasDoServico,
+                            std::unique_ptr<DocumentosCiclo> documentos = {});
 
     void SetSQL() override;
     bool ValidaIniciodeDia(const QDate& data) override;
     void ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc) override;
     bool validaVinculoTributacoes() override;
     void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData) override;
+    void PR_ProcessaSangria() override;
 
     DriverCiclo& driver() { return m_driver; }
-    TransferenciasCiclo& transferencias() { return *m_transferencias; }
+    QuadroPassos& quadro() { return m_quadro; }
     const ResumoCiclo& ultimoResumo() const { return m_ultimo; }
 
 private:
     Contexto& m_ctx;
-    std::unique_ptr<TransferenciasCiclo> m_transferencias;
+    QuadroPassos m_quadro;
+    std::unique_ptr<DocumentosCiclo> m_documentos;
     DriverCiclo m_driver;
     ResumoCiclo m_ultimo;
 };

@@ -49,8 +49,6 @@ QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QSt
 
 }  // namespace
 
-int ApoioDocumentos::trataLojaEcommerce(Contexto& s, const CupomFrente& /*cupom*/) { return s.estado.CodLoja; }
-
 ApoioDocumentos& apoioDocumentosPadrao()
 {
     static ApoioDocumentos padrao;
@@ -166,7 +164,7 @@ std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom, Apo
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ "
                            "AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ"),
-            {{QStringLiteral(":COD_LOJA"), apoio.trataLojaEcommerce(s, cupom)},
+            {{QStringLiteral(":COD_LOJA"), s.pedidos().lojaDoCupom(s, cupom)},
              {QStringLiteral(":DTA_SEQ"), cupom.dataproc},
              {QStringLiteral(":NUM_PDV"), paraInteiro(cupom.pdv, QStringLiteral("pdv"))},
              {QStringLiteral(":NUM_SEQ"), paraInteiro(cupom.nrocupom, QStringLiteral("nrocupom"))}});
@@ -235,7 +233,7 @@ DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom, Apoio
     traco(s, QStringLiteral("CFE AUTORIZADO") + QString::number(cupom.tipooperacao));
     if (cupom.tipooperacao == 12 || cupom.tipooperacao == 6)
         return doc;
-    if (VerificaNFCE(s, paraInteiro(cupom.pdv, QStringLiteral("pdv")), apoio.trataLojaEcommerce(s, cupom)) <= 0)
+    if (VerificaNFCE(s, paraInteiro(cupom.pdv, QStringLiteral("pdv")), s.pedidos().lojaDoCupom(s, cupom)) <= 0)
         return doc;
     if (!frenteComDocumentos(s))
         return doc;
@@ -301,7 +299,7 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
                                 QStringLiteral("FLG_CANCELADO"), QStringLiteral("NUM_VERSAO_ONLINE")};
             const bool cancelado = pTipoOperacao == 12 || pStatusCFE == 2 || pStatusCFE == 3 || pStatusCFE == 4;
             QList<ParametroSql> params{
-                {QStringLiteral(":COD_LOJA"), apoio.trataLojaEcommerce(s, chave)},
+                {QStringLiteral(":COD_LOJA"), s.pedidos().lojaDoCupom(s, chave)},
                 {QStringLiteral(":DTA_SEQ"), pData},
                 {QStringLiteral(":NUM_PDV"), numPdv},
                 {QStringLiteral(":NUM_SEQ"), numCupom},

@@ -29,10 +29,6 @@ class Contexto;
 class ApoioDocumentos {
 public:
     virtual ~ApoioDocumentos() = default;
-    // Back-office store a receipt is booked to (the e-commerce store when the receipt's
-    // order belongs to it). Until orders are read, no receipt has an e-commerce order:
-    // every receipt belongs to the store served (CodLoja).
-    virtual int trataLojaEcommerce(Contexto& s, const CupomFrente& cupom);
     // Stage of the receipt being carried over (the cycle's Processo, the text of an error
     // recorded for the receipt). Without a cycle, nobody keeps it.
     virtual void definirProcesso(const QString& /*texto*/) {}

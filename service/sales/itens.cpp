@@ -87,12 +87,6 @@ int inteiro(const QSqlRecord& r, const char* campo)
 
 }  // namespace
 
-ApoioItens& apoioItensPadrao()
-{
-    static ApoioItens padrao;
-    return padrao;
-}
-
 QString codigoProdutoItem(const QString& codeanretag, const QString& codinterno)
 {
     const QString codigo = (codeanretag.size() == 13 && codeanretag.startsWith(QLatin1Char('2'))) ? codinterno : codeanretag;
@@ -198,8 +192,8 @@ struct ItensCupom::Consultas {
 };
 
 ItensCupom::ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
-                       std::function<int(int, int)> verificaNfce, ApoioItens& apoio)
-    : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce)), m_apoio(apoio),
+                       std::function<int(int, int)> verificaNfce)
+    : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce)),
       m_q(std::make_unique<Consultas>(s))
 {
 }
@@ -353,7 +347,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             bind("DTA_MENSAL", dtaMensalItem(dataItem));
             traco(QStringLiteral("ProcessaItens, Busca do numero do pedido."));
             if (!pedido)
-                pedido = m_apoio.pedidoDoCupom(m_s, c, pdvItem);
+                pedido = m_s.pedidos().pedidoDoCupom(m_s, c, pdvItem);
             bind("NUM_PEDIDO", pedido->numPedido);
             bind("COD_TRIBUTACAO", trib.codTributacao);
             bind("NUM_SEQ_ITEM", seqItem);

@@ -6,6 +6,7 @@
 // cannot book with a text carrying a fixed marker, recognised here.
 
 #include "service/core/cupom_frente.h"
+#include "service/core/pedidos.h"
 
 #include <QDate>
 #include <QHash>
@@ -21,22 +22,6 @@ namespace dravo {
 class Contexto;
 class Tributacoes;
 class Cancelamentos;
-
-// The point-of-sale order of a receipt and the back-office order lot found for it.
-struct PedidoCupom {
-    int numPedido = 0;          // FN_RetornaCodPedido; 0 without order
-    bool loteEncontrado = false; // retornaLotePedido found the order row
-    int codClassifVenda = 0;    // the order row's COD_CLASSIF_VENDA (0 when it has none)
-};
-
-// Look-ups of the e-commerce orders, supplied by the orders piece. Until it is there, no
-// receipt has an order: number 0, no lot, the store's default classification.
-class ApoioItens {
-public:
-    virtual ~ApoioItens() = default;
-    virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
-};
-ApoioItens& apoioItensPadrao();
 
 // Pure rules of an item row.
 // Product code: codinterno for an in-store code (13 characters beginning with "2"),
@@ -73,7 +58,7 @@ class ItensCupom {
 public:
     // verificaNfce(pdv, loja): NFC-e terminals as the document piece answers it.
     ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
-               std::function<int(int pdv, int loja)> verificaNfce, ApoioItens& apoio = apoioItensPadrao());
+               std::function<int(int pdv, int loja)> verificaNfce);
     ~ItensCupom();
 
     // The insert statement (SQLInsProdPDV), built at switch-on.
@@ -102,7 +87,6 @@ private:
     Tributacoes& m_trib;
     Cancelamentos& m_canc;
     std::function<int(int, int)> m_verificaNfce;
-    ApoioItens& m_apoio;
     std::unique_ptr<Consultas> m_q;
     QHash<QString, TributosItem> m_tributos;
 };

@@ -18,24 +18,40 @@ using namespace dravo::teste;
 
 namespace {
 
-class TransferenciasGravadoras : public TransferenciasCiclo {
+// The documents' questions answered by the test, and the transfers of the step table
+// recorded (items and cancellations may be told to fail).
+class TransferenciasGravadoras : public DocumentosCiclo {
 public:
-    void ProcessaTrocaPagamento(const CupomFrente& c) override { anotar("troca", c); }
-    void ProcessaCupomFinalizadora(const CupomFrente& c) override { anotar("finalizadoras", c); }
-    void ProcessaRecebimento(const CupomFrente& c) override { anotar("recebimento", c); }
-    bool processaCancelamentoCupom(const CupomFrente& c) override
+    using DocumentosCiclo::DocumentosCiclo;
+    void instalar(QuadroPassos& q)
     {
-        anotar("cancelamento", c);
-        return !falhaCancelamento.contains(c.nrocupom);
+        const auto anota = [this](const char* passo) {
+            return [this, passo](CupomEmCurso& c) {
+                anotar(passo, c.cupom);
+                return true;
+            };
+        };
+        q.registrar(PassoCupom::TrocaPagamento, anota("troca"));
+        q.registrar(PassoCupom::Finalizadoras, anota("finalizadoras"));
+        q.registrar(PassoCupom::Recebimento, anota("recebimento"));
+        q.registrar(PassoCupom::Cancelamento, [this](CupomEmCurso& c) {
+            anotar("cancelamento", c.cupom);
+            return !falhaCancelamento.contains(c.cupom.nrocupom);
+        });
+        q.registrar(PassoCupom::Itens, [this](CupomEmCurso& c) {
+            anotar("itens", c.cupom);
+            if (falhaItens.contains(c.cupom.nrocupom))
+                throw ErroBanco(falhaItens.value(c.cupom.nrocupom));
+            return true;
+        });
+        q.registrar(PassoCupom::Financeiro, anota("financeiro"));
+        q.registrar(PassoCupom::Tesouraria, anota("tesouraria"));
+        q.registrar(PassoCiclo::Fechamento, [this](const QDate&) {
+            passos << QStringLiteral("fechamento");
+            throw ErroBanco(QStringLiteral("falha no fechamento"));
+        });
+        q.registrar(PassoCiclo::MapaResumo, [this](const QDate&) { passos << QStringLiteral("mapa"); });
     }
-    void ProcessaItens(const CupomFrente& c, int) override
-    {
-        anotar("itens", c);
-        if (falhaItens.contains(c.nrocupom))
-            throw ErroBanco(falhaItens.value(c.nrocupom));
-    }
-    void ProcessaFinanceiro(const CupomFrente& c) override { anotar("financeiro", c); }
-    void ProcessaTesouraria(const CupomFrente& c) override { anotar("tesouraria", c); }
     bool validaCfeDuplicado(const CupomFrente& c) override { return duplicados.contains(c.nrocupom); }
     std::optional<bool> existeTabSeqCupom(const CupomFrente& c) override
     {
@@ -43,12 +59,6 @@ public:
             return std::nullopt;
         return jaCarregados.contains(c.nrocupom);
     }
-    void ProcessaFechamento() override
-    {
-        passos << QStringLiteral("fechamento");
-        throw ErroBanco(QStringLiteral("falha no fechamento"));
-    }
-    void ExecutaMapaResumo(int, const QDate&) override { passos << QStringLiteral("mapa"); }
 
     void anotar(const char* passo, const CupomFrente& c) { chamadas << QString::fromLatin1(passo) + QLatin1Char(' ') + c.nrocupom; }
     QStringList chamadas, passos;
@@ -74,9 +84,9 @@ struct Ciclo {
         amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
         abrirDia(hoje);
         s = std::make_unique<Servico>(porta, dep, amb.opcoes());
-        auto transf = std::make_unique<TransferenciasGravadoras>();
+        auto transf = std::make_unique<TransferenciasGravadoras>(*s);
         t = transf.get();
-        ext = std::make_unique<ExtensoesCiclo>(*s, std::move(transf));
+        ext = std::make_unique<ExtensoesCiclo>(*s, [this](QuadroPassos& q, Contexto&) { t->instalar(q); }, std::move(transf));
         s->definirExtensoes(ext.get());
         if (!s->FormCreate())
             throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());

@@ -8,7 +8,7 @@
 
 #include "common/cipher.h"
 #include "service/cycle/extensoes_ciclo.h"
-#include "service/cycle/transferencias_documentos.h"
+#include "service/cycle/extensoes_ciclo.h"
 #include "service/core/depuracao.h"
 
 #include <QThread>
@@ -26,18 +26,26 @@ namespace {
 // The items of the first receipt take a server down halfway through: parar() stops it,
 // iniciar() (1.5 s later, from another thread) brings it back, tocar() is the next
 // statement, which meets the outage.
-class ItensQueDerrubam : public TransferenciasDocumentos {
+class ItensQueDerrubam {
 public:
     ItensQueDerrubam(std::function<void()> parar, std::function<void()> iniciar, std::function<void(Contexto&)> tocar)
         : m_parar(std::move(parar)), m_iniciar(std::move(iniciar)), m_tocar(std::move(tocar))
     {
     }
-    ~ItensQueDerrubam() override
+    ~ItensQueDerrubam()
     {
         if (m_volta.joinable())
             m_volta.join();
     }
-    void ProcessaItens(const CupomFrente& c, int) override
+    // Only the items step is in the table: the documents are the real ones.
+    void instalar(QuadroPassos& q, Contexto& contexto)
+    {
+        q.registrar(PassoCupom::Itens, [this, &contexto](CupomEmCurso& c) {
+            processaItens(c.cupom, contexto);
+            return true;
+        });
+    }
+    void processaItens(const CupomFrente& c, Contexto& contexto)
     {
         ++itens[c.nrocupom];
         if (c.nrocupom == QLatin1String("000001") && !m_derrubou) {
@@ -47,7 +55,7 @@ public:
                 QThread::msleep(1500);
                 m_iniciar();
             });
-            m_tocar(*contexto);
+            m_tocar(contexto);
         }
     }
     QHash<QString, int> itens;
@@ -96,7 +104,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
         [&] { servidor.parar(); }, [&] { servidor.iniciar(); },
         [](Contexto& sv) { sv.DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
     ItensQueDerrubam* t = transf.get();
-    ExtensoesCiclo ext(s, std::move(transf));
+    ExtensoesCiclo ext(s, [t](QuadroPassos& q, Contexto& c) { t->instalar(q, c); });
     s.definirExtensoes(&ext);
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
     s.tsOnlineClick(true);
@@ -157,7 +165,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
         [&] { frente.parar(); }, [&] { frente.iniciar(); },
         [](Contexto& sv) { sv.DMVexa.vexa().executar(QStringLiteral("SELECT 1")); });
     ItensQueDerrubam* t = transf.get();
-    ExtensoesCiclo ext(s, std::move(transf));
+    ExtensoesCiclo ext(s, [t](QuadroPassos& q, Contexto& c) { t->instalar(q, c); });
     s.definirExtensoes(&ext);
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
     s.tsOnlineClick(true);

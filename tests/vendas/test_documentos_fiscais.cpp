@@ -236,14 +236,19 @@ TEST(DocumentosSequencia, LinhaGravadaConformeOCupom)
 
 namespace {
 
-class ApoioGravador : public ApoioDocumentos {
+// Keeps the stages named, and answers the e-commerce store of the receipts (the context's
+// orders service) while it lives.
+class ApoioGravador : public ApoioDocumentos, public PedidosCupom {
 public:
-    int trataLojaEcommerce(Contexto& s, const CupomFrente& c) override
+    explicit ApoioGravador(Contexto& s) : m_s(s) { s.definirPedidos(this); }
+    ~ApoioGravador() override { m_s.definirPedidos(nullptr); }
+    int lojaDoCupom(Contexto& s, const CupomFrente& c) override
     {
         lojasPedidas << c.nroloja;
-        return lojaEcommerce ? lojaEcommerce : ApoioDocumentos::trataLojaEcommerce(s, c);
+        return lojaEcommerce ? lojaEcommerce : PedidosCupom::lojaDoCupom(s, c);
     }
     void definirProcesso(const QString& texto) override { processos << texto; }
+    Contexto& m_s;
     int lojaEcommerce = 0;
     QList<int> lojasPedidas;
     QStringList processos;
@@ -270,7 +275,7 @@ TEST(DocumentosSequencia, MarcaSoOCupomDaMaoNaLojaDoProprioCupom)
     l.cupom(5, QStringLiteral("001"), kDia, QStringLiteral("000202"));
     l.fpagto(5, QStringLiteral("001"), kDia, QStringLiteral("000202"), 1);
 
-    ApoioGravador apoio;
+    ApoioGravador apoio{l.s()};
     apoio.lojaEcommerce = 7;
     CupomFrente c = cupomDe(5, QStringLiteral("001"), QStringLiteral("000201"));
     c.VPIS = QStringLiteral("0.10");
@@ -344,7 +349,7 @@ TEST(DocumentosSequencia, ExistenciaDaLinhaEDoDocumento)
     l.seq(1, kDia, 1, 300, 0);
     l.seq(1, kDia, 1, 300, 55);
 
-    ApoioGravador apoio;
+    ApoioGravador apoio{l.s()};
     EXPECT_EQ(existeTabSeqCupom(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300")), apoio), true);
     EXPECT_EQ(existeTabSeqCupom(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000301")), apoio), false);
     EXPECT_EQ(apoio.processos.value(0), QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!"));

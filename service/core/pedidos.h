@@ -1,0 +1,32 @@
+#pragma once
+// The e-commerce orders of the receipts: questions that several subsystems ask (the
+// sequence row, the items, the finance and the treasury all book a receipt of an order
+// to the e-commerce store, and the order's lot decides which transfers run). One service
+// of the context answers them; the orders piece puts its own in place. Until it is there,
+// no receipt has an order: every receipt belongs to the store served, no lot, order
+// number 0, the store's default classification.
+
+#include "cupom_frente.h"
+
+namespace dravo {
+
+class Contexto;
+
+struct PedidoCupom {
+    int numPedido = 0;            // FN_RetornaCodPedido; 0 without order
+    bool loteEncontrado = false;  // retornaLotePedido found the order row
+    int codClassifVenda = 0;      // the order row's COD_CLASSIF_VENDA (0 when it has none)
+};
+
+class PedidosCupom {
+public:
+    virtual ~PedidosCupom() = default;
+    // Back-office store the receipt is booked to (trataLojaEcommerce).
+    virtual int lojaDoCupom(Contexto& s, const CupomFrente& c);
+    // Order lot of the receipt (retornaLotePedido; 0 or less: none).
+    virtual int loteDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/) { return 0; }
+    // The order of the receipt's items of a terminal.
+    virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
+};
+
+}  // namespace dravo

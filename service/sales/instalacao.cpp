@@ -1,0 +1,77 @@
+#include "instalacao.h"
+
+#include "cancelamentos.h"
+#include "documentos_fiscais.h"
+#include "itens.h"
+#include "tributacao.h"
+#include "service/core/contexto.h"
+#include "service/core/depuracao.h"
+#include "service/core/quadro_passos.h"
+
+#include <memory>
+
+namespace dravo {
+
+namespace {
+
+// The routines' stages go to the receipt being carried.
+class ApoioEtapa : public ApoioDocumentos {
+public:
+    void definirProcesso(const QString& texto) override
+    {
+        if (etapa)
+            etapa(texto);
+    }
+    std::function<void(const QString&)> etapa;
+};
+
+struct PecaVendas {
+    explicit PecaVendas(Contexto& s)
+        : trib(s), canc(s, apoio), itens(s, trib, canc, [&s](int pdv, int loja) { return VerificaNFCE(s, pdv, loja); })
+    {
+    }
+    ApoioEtapa apoio;
+    Tributacoes trib;
+    Cancelamentos canc;
+    ItensCupom itens;
+};
+
+}  // namespace
+
+void instalarVendas(QuadroPassos& quadro, Contexto& s)
+{
+    PecaVendas& v = quadro.manter(std::make_unique<PecaVendas>(s));
+    quadro.aoLigar([&v] {
+        v.trib.SetSQL();
+        v.itens.SetSQL();
+    });
+    quadro.antesDoCiclo([&v] {
+        // The tax answers of the items are taken afresh after every check.
+        v.itens.esquecerTributacoes();
+        return v.trib.validaVinculoTributacoes();
+    });
+    quadro.registrar(PassoCupom::Cancelamento, [&v, &s](CupomEmCurso& c) {
+        v.apoio.etapa = c.etapa;
+        Depuracao& dep = s.depuracao();
+        dep.ModoDepuracao(QStringLiteral("1 - Antes Cancelar Cupom -") + c.cupom.STATUS_CFE);
+        const bool ok = v.canc.processaCancelamentoCupom(c.cupom);
+        dep.ModoDepuracao(QStringLiteral("2 - Depois Cancelar Cupom -") + c.cupom.STATUS_CFE);
+        return ok;
+    });
+    quadro.registrar(PassoCupom::Itens, [&v](CupomEmCurso& c) {
+        // An item the back office refuses is recorded there and ends the walk; the receipt
+        // goes on (a lock conflict that outlasts its attempts raises ErroRegistrado).
+        v.itens.ProcessaItens(c.cupom, c.detalhes.itens, c.loja);
+        return true;
+    });
+    quadro.aoDesfazerCupom([&v, &s](const CupomFrente& c) {
+        // A receipt interrupted by a connection failure: everything it may have written goes,
+        // its receivables and sequence rows too, so that it is carried again from scratch.
+        return v.canc.cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, c.numeroPdv(), c.numeroCupom(), true, true,
+                                           QString(), QStringLiteral("0"), 0, c.nroloja);
+    });
+    quadro.registrar(PassoTrabalho::VarreduraCancelamentos,
+                     [&v](int codLoja, const QDateTime& agora) { v.canc.ReprocessaCancelamento(codLoja, agora); });
+}
+
+}  // namespace dravo
