@@ -46,15 +46,6 @@ public:
     virtual bool atualizaLVfrenteCOO(const CupomFrente& c);
 
 protected:
-    class ApoioEtapa : public ApoioDocumentos {
-    public:
-        void definirProcesso(const QString& texto) override
-        {
-            if (etapa)
-                etapa(texto);
-        }
-        std::function<void(const QString&)> etapa;
-    };
     Contexto& m_s;
     ApoioEtapa m_apoio;
 };

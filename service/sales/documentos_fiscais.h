@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace dravo {
@@ -34,6 +35,17 @@ public:
     virtual void definirProcesso(const QString& /*texto*/) {}
 };
 ApoioDocumentos& apoioDocumentosPadrao();
+
+// Sends the stages to whoever carries the receipt (the cycle's Processo).
+class ApoioEtapa : public ApoioDocumentos {
+public:
+    void definirProcesso(const QString& texto) override
+    {
+        if (etapa)
+            etapa(texto);
+    }
+    std::function<void(const QString&)> etapa;
+};
 
 // Number of NFC-e terminals (TAB_PDV.FLG_NFCE 'S', null taken as 'N') of the store
 // pCOD_LOJA; only terminal pPDV counts when it is above 0. 0 on error (recorded).

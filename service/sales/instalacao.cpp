@@ -14,17 +14,6 @@ namespace dravo {
 
 namespace {
 
-// The routines' stages go to the receipt being carried.
-class ApoioEtapa : public ApoioDocumentos {
-public:
-    void definirProcesso(const QString& texto) override
-    {
-        if (etapa)
-            etapa(texto);
-    }
-    std::function<void(const QString&)> etapa;
-};
-
 struct PecaVendas {
     explicit PecaVendas(Contexto& s)
         : trib(s), canc(s, apoio), itens(s, trib, canc, [&s](int pdv, int loja) { return VerificaNFCE(s, pdv, loja); })
