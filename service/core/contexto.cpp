@@ -36,13 +36,22 @@ int Contexto::RetornaVersaoVexa()
     const QString sql = QStringLiteral("select coalesce(versao,0) as VERSAO from pf_loja");
     try {
         QSqlQuery q = DMVexa.controle().executar(sql);
-        return q.next() ? q.value(0).toInt() : 0;
+        const int versao = q.next() ? q.value(0).toInt() : 0;
+        m_fatos.versaoFrente = versao;
+        return versao;
     } catch (const std::exception& e) {
         m_log.HandleError(agora(), 0, 0, QStringLiteral("RetornaVersaoVexa"),
                           QStringLiteral("Erro na function RetornaVersaoVexa"),
                           QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), sql, TipoErroDravo, true);
         return 0;
     }
+}
+
+int Contexto::versaoFrente()
+{
+    if (m_fatos.versaoFrente)
+        return *m_fatos.versaoFrente;
+    return RetornaVersaoVexa();
 }
 
 }  // namespace dravo

@@ -18,6 +18,7 @@
 #include "service/util/host_info.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,20 @@
 namespace dravo {
 
 class Depuracao;
+
+// Facts that cannot change within a session or between two tax-binding checks: read
+// once and kept here; the cycle forgets them at switch-on and before every cycle, so a
+// change made meanwhile is seen by the next cycle.
+struct FatosSessao {
+    std::optional<int> versaoFrente;  // pf_loja.versao
+    QHash<quint64, int> terminaisNfce;  // VerificaNFCE answers by (store, terminal)
+    void esquecer()
+    {
+        versaoFrente.reset();
+        terminaisNfce.clear();
+    }
+    static quint64 chave(int loja, int pdv) { return (quint64(quint32(loja)) << 32) | quint32(pdv); }
+};
 
 // A store of the point-of-sale store list (pf_loja).
 struct LojaFrente {
@@ -60,8 +75,11 @@ public:
     // Current row of the point-of-sale store list (the store identified at start).
     const std::optional<LojaFrente>& lojaAtual() const { return m_lojaAtual; }
 
-    // Version of the point-of-sale database (pf_loja.versao); 0 on error (recorded).
+    // Version of the point-of-sale database (pf_loja.versao), read now; 0 on error (recorded).
     int RetornaVersaoVexa();
+    // The same as a fact of the session (read once; an error is not kept).
+    int versaoFrente();
+    FatosSessao& fatos() { return m_fatos; }
 
     // The e-commerce orders of the receipts (see pedidos.h); a piece may put its own in
     // place (nullptr: back to the default, no orders).
@@ -85,6 +103,7 @@ protected:
     IdentidadeMaquina m_maquina;
     RegistroOcorrencias m_log;
     std::optional<LojaFrente> m_lojaAtual;
+    FatosSessao m_fatos;
     PedidosCupom m_pedidosPadrao;
     PedidosCupom* m_pedidos = &m_pedidosPadrao;
 };

@@ -21,9 +21,18 @@ ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instal
         instalar(m_quadro, contexto);
 }
 
-void ExtensoesCiclo::SetSQL() { m_driver.SetSQL(); }
+void ExtensoesCiclo::SetSQL()
+{
+    m_ctx.fatos().esquecer();
+    m_driver.SetSQL();
+}
 
-bool ExtensoesCiclo::validaVinculoTributacoes() { return m_quadro.verificarAntesDoCiclo(); }
+bool ExtensoesCiclo::validaVinculoTributacoes()
+{
+    // The session's facts are read again by this cycle.
+    m_ctx.fatos().esquecer();
+    return m_quadro.verificarAntesDoCiclo();
+}
 
 void ExtensoesCiclo::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData)
 {

@@ -73,6 +73,10 @@ std::optional<double> lerValorDocumento(const QString& texto)
 
 int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA)
 {
+    // A fact of the session: asked once between two binding checks.
+    const quint64 chave = FatosSessao::chave(pCOD_LOJA, pPDV);
+    if (const auto achado = s.fatos().terminaisNfce.constFind(chave); achado != s.fatos().terminaisNfce.cend())
+        return achado.value();
     try {
         traco(s, QStringLiteral("1 - VerificaNFCE"));
         QString sql = QStringLiteral("SELECT COUNT(*) AS QUANTIDADE FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :PCOD_LOJA "
@@ -86,6 +90,7 @@ int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA)
         traco(s, QStringLiteral("2 - VerificaNFCE"));
         const int quantidade = q.next() ? q.value(0).toInt() : 0;
         traco(s, QStringLiteral("2 - VerificaNFCE :") + QString::number(quantidade));
+        s.fatos().terminaisNfce.insert(chave, quantidade);
         return quantidade;
     } catch (const std::exception& e) {
         traco(s, QStringLiteral("ERRO - VerificaNFCE ") + RegistroOcorrencias::textoExcecao(e));

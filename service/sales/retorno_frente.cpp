@@ -142,7 +142,7 @@ void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, i
     atualizaPorData(s, kRecebimento, pLv, pData, pProcesso, memo);
 }
 
-bool frenteComDocumentos(Contexto& s) { return s.RetornaVersaoVexa() > 4999; }
+bool frenteComDocumentos(Contexto& s) { return s.versaoFrente() > 4999; }
 
 bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
 {

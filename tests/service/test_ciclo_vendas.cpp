@@ -195,3 +195,37 @@ TEST(CicloVendas, InicioDeDiaIlegivelRetemOsCuponsERegistraUmaVezPorCiclo)
     l.s->TimerMainTimer();
     EXPECT_EQ(l.itens(1) + l.itens(2) + l.itens(3), 3);
 }
+
+TEST(CicloVendas, FatosDaSessaoLidosUmaVezPorCiclo)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    int perguntasNfce = 0, perguntasVersao = 0;
+    l.s->DM.gst().aoExecutar = [&](const QString& sql) {
+        perguntasNfce += sql.contains(QLatin1String("COUNT(*) AS QUANTIDADE FROM TAB_PDV"));
+    };
+    l.s->DMVexa.controle().aoExecutar = [&](const QString& sql) {
+        perguntasVersao += sql.contains(QLatin1String("versao"));
+    };
+    const auto carregar = [&](int primeiro) {
+        for (int n = primeiro; n < primeiro + 5; ++n) {
+            const QString numero = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+            l.cupom(numero);
+            l.item(numero, 1, kEanA, 1, 10.0, "1");
+        }
+        perguntasNfce = perguntasVersao = 0;
+        l.s->TimerMainTimer();
+    };
+    carregar(1);
+    EXPECT_EQ(l.itens(1) + l.itens(5), 2);
+    // Asked once per store and terminal in the cycle, whatever the number of receipts.
+    EXPECT_GE(perguntasNfce, 1);
+    EXPECT_LE(perguntasNfce, 2);
+    EXPECT_EQ(perguntasVersao, 1);
+    // The next cycle asks again (a change made between cycles is seen).
+    carregar(6);
+    EXPECT_EQ(l.itens(10), 1);
+    EXPECT_GE(perguntasNfce, 1);
+    EXPECT_LE(perguntasNfce, 2);
+    EXPECT_EQ(perguntasVersao, 1);
+}

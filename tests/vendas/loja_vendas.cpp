@@ -75,6 +75,9 @@ QVariant LojaVendas::valor(QSqlDatabase db, const QString& sql, const QVariantLi
 void LojaVendas::executar(QSqlDatabase db, const QString& sql, const QVariantList& params)
 {
     m_amb.executar(db, sql, params);
+    // What a test writes happens between two cycles: the session's facts are read again.
+    if (m_servico)
+        m_servico->fatos().esquecer();
 }
 
 int LojaVendas::contar(QSqlDatabase db, const QString& sql, const QVariantList& params)
