@@ -17,6 +17,7 @@ Conexao::Conexao(const QString& nome, const QString& driver)
 
 Conexao::~Conexao()
 {
+    m_porTexto.clear();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -65,6 +66,14 @@ void Conexao::fechar()
         m_anexoAnterior = m_anexo;
         m_anexo = QVariant();
     }
+}
+
+ConsultaPreparada& Conexao::mantida(const QString& sql)
+{
+    auto& lugar = m_porTexto[sql];
+    if (!lugar)
+        lugar = std::make_unique<ConsultaPreparada>(*this, sql);
+    return *lugar;
 }
 
 void Conexao::registrar(ConsultaPreparada* consulta) { m_mantidas.append(consulta); }

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace dravo {
@@ -67,6 +69,11 @@ public:
     // Statement monitor: when set, told the text of every statement run through here.
     std::function<void(const QString&)> aoExecutar;
 
+    // The statement of this text kept on this connection: prepared at its first run and
+    // again by ConsultaPreparada's rules (after a reopen, a Firebird transaction's end, a
+    // refused run). The one way business code keeps a statement across receipts.
+    ConsultaPreparada& mantida(const QString& sql);
+
     // Kept statements on this connection: released before it closes (on Firebird a
     // prepared statement holds a transaction of its own, which would keep the attachment).
     void registrar(ConsultaPreparada* consulta);
@@ -91,6 +98,7 @@ private:
     QString m_nome;
     QSqlDatabase m_db;
     QList<ConsultaPreparada*> m_mantidas;
+    std::map<QString, std::unique_ptr<ConsultaPreparada>> m_porTexto;  // mantida()
     QVariant m_anexo, m_anexoAnterior;
     int m_geracao = 0;
     bool m_emTransacao = false;

@@ -155,38 +155,19 @@ ChamadaRotina chamadaUsuarioOracle()
     return c;
 }
 
-// Statements kept prepared: the receipt reset runs for every receipt carried over.
-struct Cancelamentos::Consultas {
-    Consultas(Conexao& gst, const Dialeto& d)
-        : bd(d.bd()),
-          reversao(gst, chamadaCancTotalCoo(d, 0, QDate(2000, 1, 1), 0, 0).sql),
-          deletaItens(gst, kDeletaItens)
-    {
-    }
-    int bd;
-    ConsultaPreparada reversao;     // SPCancLeitura
-    ConsultaPreparada deletaItens;  // QryDeletaItens
-};
-
 Cancelamentos::Cancelamentos(Contexto& s, ApoioDocumentos& apoio) : m_s(s), m_apoio(apoio) {}
 Cancelamentos::~Cancelamentos() = default;
 
-Cancelamentos::Consultas& Cancelamentos::consultas()
-{
-    // Built at first use, when the back office's kind is known (again if it changed).
-    if (!m_q || m_q->bd != m_s.DM.BD())
-        m_q = std::make_unique<Consultas>(m_s.DM.gst(), m_s.DM.dialeto());
-    return *m_q;
-}
-
+// Kept on the connection: the receipt reset runs for every receipt carried over.
 void Cancelamentos::estornaEstoque(const QDate& data, int loja, int pdv, int cupom)
 {
-    consultas().reversao.executar(chamadaCancTotalCoo(m_s.DM.dialeto(), loja, data, pdv, cupom).parametros);
+    const ChamadaRotina c = chamadaCancTotalCoo(m_s.DM.dialeto(), loja, data, pdv, cupom);
+    m_s.DM.gst().mantida(c.sql).executar(c.parametros);  // SPCancLeitura
 }
 
 void Cancelamentos::deletaItens(const QDate& data, int loja, int pdv, int cupom)
 {
-    consultas().deletaItens.executar(chaveItens(loja, data, pdv, cupom));
+    m_s.DM.gst().mantida(kDeletaItens).executar(chaveItens(loja, data, pdv, cupom));  // QryDeletaItens
 }
 
 bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom)
@@ -195,10 +176,9 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int
     Conexao& gst = s.DM.gst();
     try {
         traco(s, QStringLiteral("1 - PR_CancVendaCoo"));
-        Consultas& q = consultas();
         traco(s, QStringLiteral("2 - PR_CancVendaCoo"));
         traco(s, QStringLiteral("8 - PR_CancVendaCoo"));
-        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + q.reversao.sql());
+        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPdv, pCupom).sql);
         // The stock goes back and the rows go in one transaction: a delete that fails
         // leaves the stock as it was, and the next reset reverses it once.
         Transacao tr(gst);

@@ -89,15 +89,12 @@ public:
     void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente = std::nullopt);
 
 private:
-    struct Consultas;
-    Consultas& consultas();
     // The receipt's stock reversal (STP_LEITURA_VDA_CANC_TOTAL_COO) and the removal of its
     // item rows, kept prepared; the callers run both in one transaction.
     void estornaEstoque(const QDate& data, int loja, int pdv, int cupom);
     void deletaItens(const QDate& data, int loja, int pdv, int cupom);
     Contexto& m_s;
     ApoioDocumentos& m_apoio;
-    std::unique_ptr<Consultas> m_q;
 };
 
 }  // namespace dravo

@@ -181,28 +181,17 @@ TributosItem ItensCupom::tributosDe(const QString& tributaca)
 
 void ItensCupom::esquecerTributacoes() { m_tributos.clear(); }
 
-struct ItensCupom::Consultas {
-    explicit Consultas(Contexto& s)
-        : insercao(s.DM.gst(), kInsercao), validaItem(s.DM.gst(), kValidaItem), validaPdv(s.DM.gst(), kValidaPdv)
-    {
-    }
-    ConsultaPreparada insercao;    // SQLInsProdPDV
-    ConsultaPreparada validaItem;  // QryValidaItemCupom
-    ConsultaPreparada validaPdv;   // QryValidaPdv
-};
-
 ItensCupom::ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
                        std::function<int(int, int)> verificaNfce)
-    : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce)),
-      m_q(std::make_unique<Consultas>(s))
+    : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce))
 {
 }
 ItensCupom::~ItensCupom() = default;
 
 void ItensCupom::SetSQL()
 {
-    // The statements are prepared on first use and again after a reconnection.
-    m_q = std::make_unique<Consultas>(m_s);
+    // The statements are kept on the connection (prepared on first use and again after a
+    // reconnection); the tax answers are taken afresh.
     m_tributos.clear();
 }
 
@@ -225,7 +214,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
 
     // Sales terminals only (a terminal without a row counts as one).
     {
-        QSqlQuery& q = m_q->validaPdv.executar({{QStringLiteral(":COD_LOJA"), m_s.estado.CodLoja},
+        QSqlQuery& q = m_s.DM.gst().mantida(kValidaPdv).executar({{QStringLiteral(":COD_LOJA"), m_s.estado.CodLoja},
                                                 {QStringLiteral(":COD_PDVINT"), pdvCupom}});
         const int tipo = q.next() ? q.value(0).toInt() : 0;
         q.finish();
@@ -262,7 +251,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             cupomItem = inteiro(item, "nrocupom");
             const int seqItem = item.value(QStringLiteral("item")).toInt();
 
-            QSqlQuery& dup = m_q->validaItem.executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
+            QSqlQuery& dup = m_s.DM.gst().mantida(kValidaItem).executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
                                                        {QStringLiteral(":DTA_SAIDA"), dataItem},
                                                        {QStringLiteral(":NUM_PDV"), pdvItem},
                                                        {QStringLiteral(":NUM_CUPOM_FISCAL"), cupomItem},
@@ -358,7 +347,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
                 // Each item is committed by itself; a failure rolls back only this one.
                 Transacao tr(m_s.DM.gst());
                 traco(QStringLiteral("121 - ProcessaItens TIPO_IND_3_11:") + QString::number(ind311));
-                m_q->insercao.executar(p);
+                m_s.DM.gst().mantida(kInsercao).executar(p);
                 traco(QStringLiteral("13 - ProcessaItens"));
                 tr.confirmar();
             }

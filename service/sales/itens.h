@@ -82,12 +82,10 @@ public:
 
 private:
     TributosItem tributosDe(const QString& tributaca);
-    struct Consultas;
     Contexto& m_s;
     Tributacoes& m_trib;
     Cancelamentos& m_canc;
     std::function<int(int, int)> m_verificaNfce;
-    std::unique_ptr<Consultas> m_q;
     QHash<QString, TributosItem> m_tributos;
 };
 

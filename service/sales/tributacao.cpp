@@ -73,39 +73,20 @@ QString textoAliquota(const QVariant& valor)
     return t;
 }
 
-// Statements used for every item, prepared once per connection (they prepare again after
-// a reconnection by themselves).
-struct Tributacoes::Consultas {
-    Consultas(Contexto& s, const Dialeto& d)
-        : bd(d.bd()),
-          codigo(s.DMVexa.controle(),
-                 QStringLiteral("SELECT codTrib AS codigotributacao FROM converteTributacao "
-                                "WHERE tributacao = :TRIBUTACAO AND nroloja = :NROLOJA AND tiporetag = %1")
-                     .arg(kTipoRetaguarda)),
-          consTrib(s.DM.gst(), consultaConsTrib(d)),
-          comBase(s.DM.gst(), consultaTributacao(true)),
-          semBase(s.DM.gst(), consultaTributacao(false)),
-          pdv(s.DM.gst(), QStringLiteral("SELECT TAB_PDV.TIPO_DECIMAL FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA "
-                                         "AND TAB_PDV.COD_PDVINT = :COD_PDVINT"))
-    {
-    }
-    int bd;
-    ConsultaPreparada codigo;    // converteTributacao of the store
-    ConsultaPreparada consTrib;  // QryConsTrib / QryConsTribOracle
-    ConsultaPreparada comBase;   // Qry_tributacao, records with a base code
-    ConsultaPreparada semBase;   // Qry_tributacao, every record
-    ConsultaPreparada pdv;       // tab_pdv.tipo_decimal
-};
+// Statements used for every item, kept on their connection.
+namespace {
+QString consultaCodigoFrente()
+{
+    return QStringLiteral("SELECT codTrib AS codigotributacao FROM converteTributacao "
+                          "WHERE tributacao = :TRIBUTACAO AND nroloja = :NROLOJA AND tiporetag = %1")
+        .arg(kTipoRetaguarda);
+}
+const QString kTipoDecimalPdv = QStringLiteral(
+    "SELECT TAB_PDV.TIPO_DECIMAL FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND TAB_PDV.COD_PDVINT = :COD_PDVINT");
+}  // namespace
 
 Tributacoes::Tributacoes(Contexto& s) : m_s(s) {}
 Tributacoes::~Tributacoes() = default;
-
-Tributacoes::Consultas& Tributacoes::consultas()
-{
-    if (!m_q || m_q->bd != m_s.DM.dialeto().bd())
-        m_q = std::make_unique<Consultas>(m_s, m_s.DM.dialeto());
-    return *m_q;
-}
 
 void Tributacoes::SetSQL()
 {
@@ -203,7 +184,7 @@ QString Tributacoes::RetornaCodigoTributacao(const QString& Tributacao, int /*Nr
         dep.ModoDepuracao(QStringLiteral("1 - RetornaCodigoTributacao"));
         dep.ModoDepuracao(QStringLiteral("2 - RetornaCodigoTributacao Tributacao: ") + Tributacao);
         dep.ModoDepuracao(QStringLiteral("3 - RetornaCodigoTributacao Loja: ") + QString::number(loja));
-        QSqlQuery& q = consultas().codigo.executar({{QStringLiteral(":TRIBUTACAO"), Tributacao},
+        QSqlQuery& q = m_s.DMVexa.controle().mantida(consultaCodigoFrente()).executar({{QStringLiteral(":TRIBUTACAO"), Tributacao},
                                                     {QStringLiteral(":NROLOJA"), loja}});
         dep.ModoDepuracao(QStringLiteral("4 - RetornaCodigoTributacao"));
         QString resultado;
@@ -223,7 +204,7 @@ QString Tributacoes::RetornaCodigoTributacao(const QString& Tributacao, int /*Nr
 
 std::optional<std::pair<int, double>> Tributacoes::consultaTributacaoItem(const QString& codigo)
 {
-    QSqlQuery& q = consultas().consTrib.executar({{QStringLiteral(":COD_TRIBUTACAO_PDV"), codigo}});
+    QSqlQuery& q = m_s.DM.gst().mantida(consultaConsTrib(m_s.DM.dialeto())).executar({{QStringLiteral(":COD_TRIBUTACAO_PDV"), codigo}});
     std::optional<std::pair<int, double>> linha;
     if (proximaLinha(q))
         linha = std::make_pair(q.value(0).toInt(), numeroDe(q.value(1)).value_or(0.0));
@@ -263,9 +244,9 @@ int Tributacoes::SelecionaTributacao(const QString& pCOD_TRIBUTACAO_PDV)
 {
     m_atual.reset();
     try {
-        Consultas& c = consultas();
+        Conexao& gst = m_s.DM.gst();
         int quantidade = 0;
-        for (ConsultaPreparada* consulta : {&c.comBase, &c.semBase}) {
+        for (ConsultaPreparada* consulta : {&gst.mantida(consultaTributacao(true)), &gst.mantida(consultaTributacao(false))}) {
             QSqlQuery& q = consulta->executar({{QStringLiteral(":COD_TRIBUTACAO_PDV"), pCOD_TRIBUTACAO_PDV}});
             quantidade = 0;
             while (q.next()) {
@@ -462,7 +443,7 @@ QString Tributacoes::BuscaTipoFinalizadoraTributacao(double icms)
 int Tributacoes::VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA)
 {
     try {
-        QSqlQuery& q = consultas().pdv.executar({{QStringLiteral(":COD_LOJA"), pCOD_LOJA},
+        QSqlQuery& q = m_s.DM.gst().mantida(kTipoDecimalPdv).executar({{QStringLiteral(":COD_LOJA"), pCOD_LOJA},
                                                  {QStringLiteral(":COD_PDVINT"), pCOD_PDV}});
         const int tipo = q.next() ? q.value(0).toInt() : 0;
         q.finish();

@@ -112,13 +112,10 @@ public:
     static QString textoPercentualFrente(double valor, int digitosInteiros);
 
 private:
-    struct Consultas;
-    Consultas& consultas();
     // The rows of the item's tax record look-up for one code (first row decides).
     std::optional<std::pair<int, double>> consultaTributacaoItem(const QString& codigo);
 
     Contexto& m_s;
-    std::unique_ptr<Consultas> m_q;
     std::optional<RegistroTributacao> m_atual;
     QList<TributacaoDivergente> m_divergencias;
     int m_falhasItem = 0;

@@ -87,3 +87,26 @@ TEST(Conexao, VerificacaoReabreEConfereQueAConexaoResponde)
     EXPECT_TRUE(l.s->DM.gst().testar(&erro)) << erro.toStdString();
     EXPECT_EQ(l.anexosDoProcesso(), 1);
 }
+
+TEST(Conexao, ConsultaMantidaPeloTextoSobreviveAReabertura)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    Conexao& gst = l.s->DM.gst();
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA");
+    ConsultaPreparada& mantida = gst.mantida(sql);
+    EXPECT_EQ(&gst.mantida(sql), &mantida) << "one statement per text";
+    const auto contar = [&] {
+        Transacao tr(gst);  // inside a transaction it stays prepared between runs
+        QSqlQuery& q = mantida.executar({{QStringLiteral(":COD_LOJA"), 1}});
+        const int n = proximaLinha(q) ? q.value(0).toInt() : -1;
+        q.finish();
+        tr.confirmar();
+        return n;
+    };
+    EXPECT_EQ(contar(), 1);
+    const int preparacoes = mantida.preparacoes();
+    EXPECT_TRUE(l.s->verificaConexaoBD(0));  // closed and opened again
+    EXPECT_EQ(contar(), 1);
+    EXPECT_EQ(mantida.preparacoes(), preparacoes + 1) << "prepared again on the new connection";
+}
