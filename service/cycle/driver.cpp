@@ -223,8 +223,8 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         if (emCurso.lote <= 0 && !m_q.executar(PassoCupom::Finalizadoras, emCurso))
             return fim("FIM - 49", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 9"));
-        if (m_s.DM.dialeto().oracle())
-            m_s.DM.gst().executar(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+        if (const QString usuario = m_s.DM.dialeto().comandoUsuarioOnline(); !usuario.isEmpty())
+            m_s.DM.gst().executar(usuario);
         dep.ModoDepuracao(QStringLiteral("4 - 91"));
     } catch (const std::exception& e) {
         // A failure before the protected part leaves this receipt unread; the loop goes on.

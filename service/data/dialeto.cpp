@@ -137,6 +137,41 @@ QString Dialeto::igualOuAmbosNulos(const QString& coluna, const QString& paramet
     return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(coluna, parametro);
 }
 
+QString Dialeto::semBrancos(const QString& coluna) const
+{
+    return sqlServer() ? QStringLiteral("LTRIM(RTRIM(%1))").arg(coluna) : QStringLiteral("TRIM(%1)").arg(coluna);
+}
+
+QString Dialeto::naoContem(const QString& coluna, QChar caractere) const
+{
+    const QString c = QString(caractere);
+    if (oracle())
+        return QStringLiteral("INSTR(%1, '%2') = 0").arg(coluna, c);
+    if (sqlServer())
+        return QStringLiteral("CHARINDEX('%2', %1) = 0").arg(coluna, c);
+    return QStringLiteral("POSITION('%2' IN %1) = 0").arg(coluna, c);
+}
+
+QString Dialeto::nuloComo(const QString& coluna, const QString& valor) const
+{
+    return (oracle() ? QStringLiteral("NVL(%1, %2)") : QStringLiteral("COALESCE(%1, %2)")).arg(coluna, valor);
+}
+
+QString Dialeto::comoReal(const QString& expressao) const
+{
+    return oracle() ? QStringLiteral("to_binary_double(%1)").arg(expressao) : expressao;
+}
+
+QString Dialeto::decrescenteNulosNoFim(const QString& coluna) const
+{
+    return oracle() ? coluna + QStringLiteral(" DESC NULLS LAST") : coluna + QStringLiteral(" DESC");
+}
+
+QString Dialeto::comandoUsuarioOnline() const
+{
+    return oracle() ? QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;") : QString();
+}
+
 QString consultaTesteConexao(const QString& driver)
 {
     if (driver == QLatin1String("QIBASE"))

@@ -43,6 +43,25 @@ public:
     // (Firebird: IS NOT DISTINCT FROM; elsewhere spelled out, the parameter named twice).
     QString igualOuAmbosNulos(const QString& coluna, const QString& parametro) const;
 
+    // A text column without its surrounding blanks: TRIM(c); LTRIM(RTRIM(c)) on SQL Server.
+    QString semBrancos(const QString& coluna) const;
+    // The condition "the text does not contain this character" as a position test (never
+    // LIKE, where "_" is a wildcard): POSITION / CHARINDEX / INSTR.
+    QString naoContem(const QString& coluna, QChar caractere) const;
+    // A nullable column read as valor when null: COALESCE, NVL on Oracle.
+    QString nuloComo(const QString& coluna, const QString& valor) const;
+    // An exact numeric taken as a binary double for arithmetic (Oracle only; the
+    // expression itself elsewhere).
+    QString comoReal(const QString& expressao) const;
+    // A descending order that puts nulls last on every kind (Oracle puts them first).
+    QString decrescenteNulosNoFim(const QString& coluna) const;
+    // The statement that marks the session as the service's work before a receipt's
+    // writes (Oracle: SET_USUARIO context 'ONLINE'); empty on the other kinds.
+    QString comandoUsuarioOnline() const;
+    // Whether a tax record of type 6 counts as not taxed ("N"): true except on Oracle,
+    // where type 6 falls with the taxed records.
+    bool tipo6NaoTributado() const { return !oracle(); }
+
     // Query answering the declared character length of a column (bind :TABELA, :COLUNA;
     // one row, one column: the length, 0 or negative when unlimited).
     QString consultaLarguraColuna() const;

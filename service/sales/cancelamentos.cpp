@@ -147,11 +147,12 @@ ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& d
     return montar(d, {execucao(QStringLiteral("STP_DELETA_FINANCEIRO"), nomes)}, valores);
 }
 
-ChamadaRotina chamadaUsuarioOracle()
+ChamadaRotina chamadaUsuarioOnline(const Dialeto& d)
 {
     ChamadaRotina c;
-    c.linhas << QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;");
-    c.sql = c.linhas.first();
+    c.sql = d.comandoUsuarioOnline();
+    if (!c.sql.isEmpty())
+        c.linhas << c.sql;
     return c;
 }
 
@@ -393,8 +394,8 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, in
                  + QStringLiteral(", Existem itens que foram inventariados depois desta data. A Exclusão da Venda irá "
                                   "ESTORNAR o estoque desses itens!"));
 
-        if (d.oracle())
-            rodarChamada(gst, chamadaUsuarioOracle());
+        if (const ChamadaRotina usuario = chamadaUsuarioOnline(d); !usuario.sql.isEmpty())
+            rodarChamada(gst, usuario);
         rodarChamada(gst, chamadaCancTotal(d, pCodLoja, pData, pdv));
         rodarChamada(gst, chamadaCancTemp(d, pCodLoja, pData, pdv));
         rodarChamada(gst, chamadaAjuVdaAno(d, pCodLoja, pData));

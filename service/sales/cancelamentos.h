@@ -43,8 +43,9 @@ ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int
 ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data);
 ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv);
 ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv);
-// Oracle only: marks the session as the service's work ('ONLINE') before a day is cancelled.
-ChamadaRotina chamadaUsuarioOracle();
+// Marks the session as the service's work ('ONLINE') before a day is cancelled (Oracle;
+// empty on the other kinds).
+ChamadaRotina chamadaUsuarioOnline(const Dialeto& d);
 
 class Cancelamentos {
 public:

@@ -114,8 +114,7 @@ bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA)
     if (pCOD_LOJA <= 0 && pCOD_PDV <= 0)
         sql += QStringLiteral(" AND TAB_PDV.COD_SAT IS NOT NULL");
     // Terminals without SAT last, on every kind of back office.
-    sql += s.DM.dialeto().oracle() ? QStringLiteral(" ORDER BY TAB_PDV.COD_SAT DESC NULLS LAST")
-                                   : QStringLiteral(" ORDER BY TAB_PDV.COD_SAT DESC");
+    sql += QStringLiteral(" ORDER BY ") + s.DM.dialeto().decrescenteNulosNoFim(QStringLiteral("TAB_PDV.COD_SAT"));
     try {
         QSqlQuery q = s.DM.gst().executar(sql, params);
         return !q.next() || q.value(0).isNull();

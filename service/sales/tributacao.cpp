@@ -99,36 +99,20 @@ void Tributacoes::SetSQL()
 QString Tributacoes::consultaValidaTribRet(const Dialeto& d)
 {
     // "Contains neither '-' nor '_'" is a position test: in LIKE, "_" is a wildcard.
-    QString codigo, semHifen, semSublinhado, aliquota;
-    const QString reducao = d.oracle() ? QStringLiteral("NVL(VAL_REDUCAO_BASE_CALCULO, 0)")
-                                       : QStringLiteral("COALESCE(VAL_REDUCAO_BASE_CALCULO, 0)");
-    if (d.oracle()) {
-        codigo = QStringLiteral("TRIM(COD_TRIBUTACAO_PDV)");
-        semHifen = QStringLiteral("INSTR(COD_TRIBUTACAO_PDV, '-') = 0");
-        semSublinhado = QStringLiteral("INSTR(COD_TRIBUTACAO_PDV, '_') = 0");
-        aliquota = QStringLiteral("ROUND(to_binary_double(VAL_ICMS) - to_binary_double(VAL_ICMS) * to_binary_double(%1) / 100, 1)")
-                       .arg(reducao);
-    } else {
-        if (d.sqlServer()) {
-            codigo = QStringLiteral("LTRIM(RTRIM(COD_TRIBUTACAO_PDV))");
-            semHifen = QStringLiteral("CHARINDEX('-', COD_TRIBUTACAO_PDV) = 0");
-            semSublinhado = QStringLiteral("CHARINDEX('_', COD_TRIBUTACAO_PDV) = 0");
-        } else {
-            codigo = QStringLiteral("TRIM(COD_TRIBUTACAO_PDV)");
-            semHifen = QStringLiteral("POSITION('-' IN COD_TRIBUTACAO_PDV) = 0");
-            semSublinhado = QStringLiteral("POSITION('_' IN COD_TRIBUTACAO_PDV) = 0");
-        }
-        // Multiplied before dividing: an exact numeric divided by 100 keeps only its own
-        // decimals (33.33 / 100 would give 0.33).
-        aliquota = QStringLiteral("ROUND(VAL_ICMS - VAL_ICMS * %1 / 100, 1)").arg(reducao);
-    }
+    const QString reducao = d.nuloComo(QStringLiteral("VAL_REDUCAO_BASE_CALCULO"), QStringLiteral("0"));
+    // Multiplied before dividing: an exact numeric divided by 100 keeps only its own
+    // decimals (33.33 / 100 would give 0.33); Oracle computes it in binary doubles.
+    const QString icms = d.comoReal(QStringLiteral("VAL_ICMS"));
+    const QString aliquota =
+        QStringLiteral("ROUND(%1 - %1 * %2 / 100, 1)").arg(icms, d.comoReal(reducao));
+    const QString coluna = QStringLiteral("COD_TRIBUTACAO_PDV");
     return QStringLiteral("SELECT COD_TRIBUTACAO, %1 AS COD_TRIBUTACAO_PDV, DES_TRIBUTACAO, "
                           "CASE WHEN TIPO_TRIBUTACAO IN (0, 2) THEN 'T' WHEN TIPO_TRIBUTACAO = 1 THEN 'II' "
                           "WHEN TIPO_TRIBUTACAO = 3 THEN 'FF' WHEN TIPO_TRIBUTACAO = 8 THEN 'NN' ELSE 'E' END "
                           "AS DES_SITUACAO_TRIB, %2 AS VAL_ICMS FROM TAB_TRIBUTACAO "
                           "WHERE %3 AND %4 AND COD_TRIBUTACAO_PDV <> ' ' AND FLG_TRIB_FORN_SIMPLES = 'N' "
                           "ORDER BY COD_TRIBUTACAO")
-        .arg(codigo, aliquota, semHifen, semSublinhado);
+        .arg(d.semBrancos(coluna), aliquota, d.naoContem(coluna, QLatin1Char('-')), d.naoContem(coluna, QLatin1Char('_')));
 }
 
 QString Tributacoes::consultaConsTrib(const Dialeto& d)
@@ -222,13 +206,13 @@ void Tributacoes::AtribuiTributacao(const QString& Tribut, double valorItem, dou
             linha = consultaTributacaoItem(Tribut);
         // The first record decides; without one the item is taxed at 0.
         const int tipo = linha ? linha->first : -1;
-        const bool oracle = m_s.DM.dialeto().oracle();
+        const bool tipo6NaoTributado = m_s.DM.dialeto().tipo6NaoTributado();
         QString situacao = QStringLiteral("T");
         if (tipo == 1)
             situacao = QStringLiteral("I");
         else if (tipo == 3)
             situacao = QStringLiteral("F");
-        else if (tipo == 8 || (tipo == 6 && !oracle))
+        else if (tipo == 8 || (tipo == 6 && tipo6NaoTributado))
             situacao = QStringLiteral("N");
         const bool tributado = situacao == QLatin1String("T");
         ValICMS = tributado && linha ? linha->second : 0.0;

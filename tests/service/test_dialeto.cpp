@@ -109,3 +109,29 @@ TEST(Dialeto, ComparacaoComNuloEConsultasDeConexao)
         EXPECT_EQ(!comandoEncerrarAnexo(driver).isEmpty(), d.anexos) << d.driver;
     }
 }
+
+TEST(Dialeto, OperacoesDeTextoOrdemEUsuario)
+{
+    const QString c = QStringLiteral("COD");
+    const struct {
+        int bd;
+        const char *semBrancos, *naoContem, *nuloComo, *comoReal, *ordem, *usuario;
+        bool tipo6NaoTributado;
+    } casos[] = {
+        {0, "TRIM(COD)", "POSITION('_' IN COD) = 0", "COALESCE(COD, 0)", "COD", "COD DESC", "", true},
+        {2, "LTRIM(RTRIM(COD))", "CHARINDEX('_', COD) = 0", "COALESCE(COD, 0)", "COD", "COD DESC", "", true},
+        {3, "TRIM(COD)", "INSTR(COD, '_') = 0", "NVL(COD, 0)", "to_binary_double(COD)", "COD DESC NULLS LAST",
+         "begin SET_USUARIO.set_value_in_context('ONLINE'); end;", false},
+    };
+    for (const auto& k : casos) {
+        const Dialeto d(k.bd);
+        SCOPED_TRACE(k.bd);
+        EXPECT_EQ(d.semBrancos(c), QString::fromUtf8(k.semBrancos));
+        EXPECT_EQ(d.naoContem(c, QLatin1Char('_')), QString::fromUtf8(k.naoContem));
+        EXPECT_EQ(d.nuloComo(c, QStringLiteral("0")), QString::fromUtf8(k.nuloComo));
+        EXPECT_EQ(d.comoReal(c), QString::fromUtf8(k.comoReal));
+        EXPECT_EQ(d.decrescenteNulosNoFim(c), QString::fromUtf8(k.ordem));
+        EXPECT_EQ(d.comandoUsuarioOnline(), QString::fromUtf8(k.usuario));
+        EXPECT_EQ(d.tipo6NaoTributado(), k.tipo6NaoTributado);
+    }
+}
