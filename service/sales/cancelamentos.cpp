@@ -209,17 +209,12 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const int lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
-    const QList<ParametroSql> chaveSeq{{QStringLiteral(":COD_LOJA"), pLoja},
-                                       {QStringLiteral(":NUM_PDV"), pPDV},
-                                       {QStringLiteral(":NUM_SEQ"), pCUPOM},
-                                       {QStringLiteral(":DTA_SEQ"), pData}};
-    const QString deletaCancelados = QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
-                                                    "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ");
+    const ChaveCupom cupom{pLoja, pData, pPDV, pCUPOM};
 
     try {
         // What the registration gets (branches of a cancelled document and of a
         // cancelling receipt).
-        QString chave, numero;
+        QString chaveDocumento, numero;
         int tipoCupom = 0;
         // Asked before the transaction begins: a question that fails records its error
         // with the connection check, which would end this routine's transaction.
@@ -238,14 +233,12 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
             traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
             if (pDeletaTabSeqCupom) {
                 // Reprocessing and interrupted receipts: the next cycle carries the receipt afresh.
-                gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
-                                            "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
-                             chaveSeq);
-                gst.executar(deletaCancelados, chaveSeq);
+                apagaSequencia(gst, cupom);
+                apagaCancelamentos(gst, cupom);
             } else if (pStatusCFE == 4 || pStatusCFE == 3 || pStatusCFE == 2) {
                 // The receipt's own document is cancelled or voided.
                 traco(s, QStringLiteral("Insere CFE INUTILIZADO CUPOM") + QString::number(pCUPOM));
-                chave = pChaveNfe;
+                chaveDocumento = pChaveNfe;
                 numero = pNumeroNfe;
                 tipoCupom = pStatusCFE == 3 ? 1 : 0;
             } else {
@@ -264,13 +257,11 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                          {QStringLiteral(":PDV"), pdvFrente(pPDV)}});
                     if (q.next()) {
                         numero = q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
-                        chave = q.value(1).toString().trimmed();
+                        chaveDocumento = q.value(1).toString().trimmed();
                     }
                 }
-                traco(s, QStringLiteral("qrCfeCancelado CHAVE ") + chave + QStringLiteral(" CFE ") + numero);
-                gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
-                                            "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
-                             chaveSeq);
+                traco(s, QStringLiteral("qrCfeCancelado CHAVE ") + chaveDocumento + QStringLiteral(" CFE ") + numero);
+                apagaSequencia(gst, cupom);
             }
             tr.confirmar();
         }
@@ -283,7 +274,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
         // cancelling receipt is read again.
         if (!pDeletaTabSeqCupom) {
             // Marks the receipt read and writes its sequence row again, as cancelled.
-            if (!insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chave,
+            if (!insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chaveDocumento,
                                    numero.trimmed().isEmpty() ? QStringLiteral("0") : numero, QStringLiteral("0.00"),
                                    QStringLiteral("0.00"), QString(), pData, 0, m_apoio))
                 return false;
@@ -296,16 +287,9 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
         if (!pDeletaTabSeqCupom) {
             // One registration per cancelled receipt, whoever came first: a document
             // registration made earlier (InsereCfe) gives way to this one.
-            QList<ParametroSql> p = chaveSeq;
-            p.append({QStringLiteral(":NUM_CFE"), numeroDocumento(numero)});
-            p.append({QStringLiteral(":NUM_CHAVE_CFE"), chave});
-            p.append({QStringLiteral(":TIPO_CUPOM"), tipoCupom});
             Transacao tr(gst);
-            gst.executar(deletaCancelados, chaveSeq);
-            gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, NUM_CFE, "
-                                        "NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, :NUM_PDV, :NUM_SEQ, "
-                                        ":DTA_SEQ, :NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, 'S')"),
-                         p);
+            apagaCancelamentos(gst, cupom);
+            registraCancelamento(gst, cupom, numeroDocumento(numero), chaveDocumento, tipoCupom);
             tr.confirmar();
         }
         return true;

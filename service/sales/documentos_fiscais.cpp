@@ -415,11 +415,8 @@ void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate&
             const int numero = numeroDocumento(d.numero, QStringLiteral("numero_nfe"));
             if (VerificaNFCE(s, pdv, pLoja) > 0) {
                 traco(s, QStringLiteral("6 - InsereCfe"));
-                const QList<ParametroSql> chaveCupom{{QStringLiteral(":COD_LOJA"), pLoja},
-                                                     {QStringLiteral(":DTA_SEQ"), d.data},
-                                                     {QStringLiteral(":NUM_PDV"), pdv},
-                                                     {QStringLiteral(":NUM_SEQ"), cupom}};
-                QList<ParametroSql> existe = chaveCupom;
+                const ChaveCupom chaveCupom{pLoja, d.data, pdv, cupom};
+                QList<ParametroSql> existe = chaveCupom.parametrosSequencia();
                 existe.append({QStringLiteral(":NUM_CFE"), numero});
                 existe.append({QStringLiteral(":NUM_CHAVE_CFE"), d.chave});
                 int quantidade = 0;
@@ -439,21 +436,11 @@ void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate&
 
                 Transacao tr(gst);
                 if (quantidade < 1) {
-                    gst.executar(QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND "
-                                                "DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ"),
-                                 chaveCupom);
+                    apagaCancelamentos(gst, chaveCupom);
                     traco(s, QStringLiteral("2 - InsereCfe "));
-                    QList<ParametroSql> inclui = chaveCupom;
-                    inclui.append({QStringLiteral(":NUM_CFE"), numero});
-                    inclui.append({QStringLiteral(":NUM_CHAVE_CFE"), d.chave});
-                    inclui.append({QStringLiteral(":TIPO_CUPOM"), d.status == 3 ? 1 : 0});
-                    gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, "
-                                                "NUM_CFE, NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, "
-                                                ":NUM_PDV, :NUM_SEQ, :DTA_SEQ, :NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, "
-                                                "'S')"),
-                                 inclui);
+                    registraCancelamento(gst, chaveCupom, numero, d.chave, d.status == 3 ? 1 : 0);
                 }
-                QList<ParametroSql> cancela = chaveCupom;
+                QList<ParametroSql> cancela = chaveCupom.parametrosSequencia();
                 cancela.append({QStringLiteral(":NUM_CFE"), numero});
                 QSqlQuery q = gst.executar(QStringLiteral("UPDATE TAB_SEQ_CUPOM SET FLG_CANCELADO = 'S' WHERE COD_LOJA = "
                                                           ":COD_LOJA AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND "
@@ -573,6 +560,32 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
         s.log().HandleError(s.agora(), 0, 0, nome, QStringLiteral("Erro na rotina de Verificar cupons sem chave"),
                             RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
     }
+}
+
+void apagaSequencia(Conexao& gst, const ChaveCupom& c)
+{
+    gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                 c.parametrosSequencia());
+}
+
+void apagaCancelamentos(Conexao& gst, const ChaveCupom& c)
+{
+    gst.executar(QStringLiteral("DELETE FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                 c.parametrosSequencia());
+}
+
+void registraCancelamento(Conexao& gst, const ChaveCupom& c, int numCfe, const QString& chaveCfe, int tipoCupom)
+{
+    QList<ParametroSql> p = c.parametrosSequencia();
+    p.append({QStringLiteral(":NUM_CFE"), numCfe});
+    p.append({QStringLiteral(":NUM_CHAVE_CFE"), chaveCfe});
+    p.append({QStringLiteral(":TIPO_CUPOM"), tipoCupom});
+    gst.executar(QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, NUM_PDV, NUM_SEQ, DTA_SEQ, NUM_CFE, "
+                                "NUM_CHAVE_CFE, TIPO_CUPOM, FLG_ESTORNO) VALUES (:COD_LOJA, :NUM_PDV, :NUM_SEQ, :DTA_SEQ, "
+                                ":NUM_CFE, :NUM_CHAVE_CFE, :TIPO_CUPOM, 'S')"),
+                 p);
 }
 
 }  // namespace dravo

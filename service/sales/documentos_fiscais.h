@@ -12,6 +12,7 @@
 // zero-filled to 3 and 6 characters. The nfce table is read only where the point of
 // sale keeps it (version 5000 or later).
 
+#include "service/core/chave_cupom.h"
 #include "service/core/cupom_frente.h"
 
 #include <QDate>
@@ -141,5 +142,12 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
 // A PIS or COFINS amount as the point of sale writes it ("1.25"; "1,25" taken too),
 // whatever the machine's locale. Empty text: no amount. Throws ErroConversao otherwise.
 std::optional<double> lerValorDocumento(const QString& texto);
+
+// The writes of TAB_SEQ_CUPOM and TAB_CUPOM_CANCELADO that the cancellations need (this
+// file owns both tables); they run in the caller's transaction and raise ErroBanco.
+void apagaSequencia(Conexao& gst, const ChaveCupom& c);
+void apagaCancelamentos(Conexao& gst, const ChaveCupom& c);
+// One cancelled document or voided number (TIPO_CUPOM 1) of the receipt, FLG_ESTORNO "S".
+void registraCancelamento(Conexao& gst, const ChaveCupom& c, int numCfe, const QString& chaveCfe, int tipoCupom);
 
 }  // namespace dravo
