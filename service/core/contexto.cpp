@@ -40,9 +40,11 @@ int Contexto::RetornaVersaoVexa()
         m_fatos.versaoFrente = versao;
         return versao;
     } catch (const std::exception& e) {
-        m_log.HandleError(agora(), 0, 0, QStringLiteral("RetornaVersaoVexa"),
-                          QStringLiteral("Erro na function RetornaVersaoVexa"),
-                          QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), sql, TipoErroDravo, true);
+        m_log.registrar({.data = agora(),
+                         .titulo = QStringLiteral("RetornaVersaoVexa"),
+                         .texto = QStringLiteral("Erro na function RetornaVersaoVexa"),
+                         .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
+                         .instrucao = sql});
         return 0;
     }
 }

@@ -64,6 +64,20 @@ struct EstadoTelaProcessos {
          manSatNfce = false;
 };
 
+// One occurrence, named field by field:
+//   s.log().registrar({.data = s.agora(), .titulo = …, .texto = …, .mensagem = …});
+struct Ocorrencia {
+    QDateTime data;                 // the receipt's date (with its time, or now)
+    int pdv = 0;
+    int cupom = 0;
+    QString titulo;                 // DES_TITULO
+    QString texto;                  // DES_TEXTO
+    QString mensagem;               // DES_EXCECAO
+    QString instrucao;              // the statement that failed (after the last trace point)
+    int tipo = 2;                   // TipoOcorrencia
+    bool verificarConexao = true;   // test both databases first (reconnect when one is down)
+};
+
 class RegistroOcorrencias {
 public:
     using Relogio = std::function<QDateTime()>;
@@ -73,7 +87,12 @@ public:
 
     void definirSupervisao(SupervisaoConexao* supervisao);
 
-    // Records one occurrence. The result carries nothing.
+    // Records one occurrence; never raises.
+    void registrar(const Ocorrencia& o)
+    {
+        HandleError(o.data, o.pdv, o.cupom, o.titulo, o.texto, o.mensagem, o.instrucao, o.tipo, o.verificarConexao);
+    }
+    // The same with the fields in their historical order. The result carries nothing.
     int HandleError(const QDateTime& DataProc, int NumPDV, int NumCupom, const QString& AStmtTitulo,
                     const QString& AStmtText, const QString& AErrMessage, const QString& InstrucaoSQL,
                     int numTipo, bool verifConexao);

@@ -150,12 +150,14 @@ void CursorCupons::antesDeMover()
         return;
     if (cancelamentoVendaCOO && !cancelamentoVendaCOO(c))
         return;
-    m_ctx.log().HandleError(QDateTime(c.dataproc, QTime()), c.numeroPdv(), c.numeroCupom(),
-                                QStringLiteral("Reprocessamento automático de cupom"),
-                                QStringLiteral("O cupom será processado novamente"),
-                                QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
-                                               "seu processamento."),
-                                QString(), TipoAvisoDravo, false);
+    m_ctx.log().registrar({.data = QDateTime(c.dataproc, QTime()),
+                           .pdv = c.numeroPdv(),
+                           .cupom = c.numeroCupom(),
+                           .titulo = QStringLiteral("Reprocessamento automático de cupom"),
+                           .texto = QStringLiteral("O cupom será processado novamente"),
+                           .mensagem = QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante seu processamento."),
+                           .tipo = TipoAvisoDravo,
+                           .verificarConexao = false});
 }
 
 void CursorCupons::aoEntrar()
@@ -245,11 +247,12 @@ void CursorCupons::aoEntrar()
         m_detalhesOk = true;
     } catch (const std::exception& e) {
         m_detalhes = {};
-        m_ctx.log().HandleError(QDateTime::currentDateTime(), c.numeroPdv(), c.numeroCupom(),
-                                    QStringLiteral("CliCupom - AfterScroll"),
-                                    QStringLiteral("Erro na procedure AfterScroll do clientDataSet"),
-                                    QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(),
-                                    TipoErroDravo, true);
+        m_ctx.log().registrar({.data = QDateTime::currentDateTime(),
+                               .pdv = c.numeroPdv(),
+                               .cupom = c.numeroCupom(),
+                               .titulo = QStringLiteral("CliCupom - AfterScroll"),
+                               .texto = QStringLiteral("Erro na procedure AfterScroll do clientDataSet"),
+                               .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
     }
 }
 

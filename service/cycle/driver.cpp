@@ -89,8 +89,10 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
         // The cursor could not be read or moved: the loop ends, the passes still run.
         const QString msg = RegistroOcorrencias::textoExcecao(e);
         dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda, Erro na leitura dos cupons: ") + msg);
-        m_s.log().HandleError(m_s.agora(), 0, 0, RegistroOcorrencias::classeExcecao(e),
-                              QStringLiteral("Erro na leitura dos cupons"), msg, QString(), TipoErroDravo, true);
+        m_s.log().registrar({.data = m_s.agora(),
+                             .titulo = RegistroOcorrencias::classeExcecao(e),
+                             .texto = QStringLiteral("Erro na leitura dos cupons"),
+                             .mensagem = msg});
     }
     porta.informacao(QString());
     porta.progresso(0);
@@ -162,11 +164,11 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         if (!*aberto) {
             if (estado.ultimoAvisoAbertura != c.dataproc) {
                 estado.ultimoAvisoAbertura = c.dataproc;
-                m_s.log().HandleError(dataCupom, 0, 0, QStringLiteral("Início de dia"),
-                                      QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
-                                                     "Data do último início de dia: ")
-                                          + abertura + QLatin1Char('.'),
-                                      QString(), QString(), TipoAvisoDravo, false);
+                m_s.log().registrar({.data = dataCupom,
+                                     .titulo = QStringLiteral("Início de dia"),
+                                     .texto = QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. Data do último início de dia: ") + abertura + QLatin1Char('.'),
+                                     .tipo = TipoAvisoDravo,
+                                     .verificarConexao = false});
             }
             return fim("FIM - 41", Destino::Retido);
         }
@@ -176,39 +178,53 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         dep.ModoDepuracao(QStringLiteral("4 - 3"));
         bool falhou = false;
         if (BloqueiaFech(m_s, 0, m_s.estado.CodLoja, c.dataproc, false, &falhou)) {
-            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento de estoque."),
-                                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."),
-                                  QString(), QString(), TipoAvisoDravo, false);
+            m_s.log().registrar({.data = dataCupom,
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = QStringLiteral("Fechamento de estoque."),
+                                 .texto = QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."),
+                                 .tipo = TipoAvisoDravo,
+                                 .verificarConexao = false});
             return ignorar("FIM - 43");
         }
         if (falhou)  // a lock that cannot be checked must not let a receipt into a closed period
             return fim("FIM - 43", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 4"));
         if (BloqueiaFechMensal(m_s, 2, m_s.estado.CodLoja, UltimoDiaMes(c.dataproc), &falhou)) {
-            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Fechamento financeiro."),
-                                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."),
-                                  QString(), QString(), TipoAvisoDravo, false);
+            m_s.log().registrar({.data = dataCupom,
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = QStringLiteral("Fechamento financeiro."),
+                                 .texto = QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."),
+                                 .tipo = TipoAvisoDravo,
+                                 .verificarConexao = false});
             return ignorar("FIM - 44");
         }
         if (falhou)
             return fim("FIM - 44", Destino::Retido);
         dep.ModoDepuracao(QStringLiteral("4 - 5"));
         if (numero == 0) {
-            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("Cupom Nº0 Encontrado."),
-                                  QStringLiteral("Esse cupom não vai ser processado."), QString(), QString(),
-                                  TipoErroFrente, false);
+            m_s.log().registrar({.data = dataCupom,
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = QStringLiteral("Cupom Nº0 Encontrado."),
+                                 .texto = QStringLiteral("Esse cupom não vai ser processado."),
+                                 .tipo = TipoErroFrente,
+                                 .verificarConexao = false});
             return ignorar("FIM - 45");
         }
         dep.ModoDepuracao(QStringLiteral("4 - 6"));
         if (m_d.validaCfeDuplicado(c)) {
             const bool marcado = marcarLido();
             const QString serie = c.CHAVE_NFE.mid(22, m_d.FN_SAT_NFCE_NumSerie());
-            m_s.log().HandleError(dataCupom, pdv, numero, QStringLiteral("CFE já existente"),
-                                  QStringLiteral("O CFE ") + c.NUMERO_NFE
-                                      + QStringLiteral(" ja existe no banco de dados para esta loja nesta data e neste SAT. "
-                                                       "Numero de série do Aparelho: ")
-                                      + serie,
-                                  QStringLiteral("O cupom não será lido."), QString(), TipoAvisoDravo, false);
+            m_s.log().registrar({.data = dataCupom,
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = QStringLiteral("CFE já existente"),
+                                 .texto = QStringLiteral("O CFE ") + c.NUMERO_NFE + QStringLiteral(" ja existe no banco de dados para esta loja nesta data e neste SAT. Numero de série do Aparelho: ") + serie,
+                                 .mensagem = QStringLiteral("O cupom não será lido."),
+                                 .tipo = TipoAvisoDravo,
+                                 .verificarConexao = false});
             return fim("FIM - 46", marcado ? Destino::Ignorado : Destino::Retido);
         }
         emCurso.lote = m_s.pedidos().loteDoCupom(m_s, c);
@@ -230,8 +246,12 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         // A failure before the protected part leaves this receipt unread; the loop goes on.
         const QString msg = RegistroOcorrencias::textoExcecao(e);
         dep.ModoDepuracao(QStringLiteral("ExecutaFrenteRetaguarda, Erro na leitura dos cupons: ") + msg);
-        m_s.log().HandleError(m_s.agora(), pdv, numero, RegistroOcorrencias::classeExcecao(e),
-                              QStringLiteral("Erro na leitura dos cupons"), msg, QString(), TipoErroDravo, true);
+        m_s.log().registrar({.data = m_s.agora(),
+                             .pdv = pdv,
+                             .cupom = numero,
+                             .titulo = RegistroOcorrencias::classeExcecao(e),
+                             .texto = QStringLiteral("Erro na leitura dos cupons"),
+                             .mensagem = msg});
         return fim("FIM - 49", Destino::Retido);
     }
 
@@ -309,8 +329,12 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         // The back office refusing a conferred treasury: expected, not recorded; the
         // receipt stays unread and is offered again.
         if (!contemMarcador(msg, u"inserir, tesouraria") && !contemMarcador(msg, u"tesouraria já conferida"))
-            m_s.log().HandleError(dataCupom, pdv, numero, RegistroOcorrencias::classeExcecao(e), m_processo, msg,
-                                  QString(), TipoErroDravo, true);
+            m_s.log().registrar({.data = dataCupom,
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = RegistroOcorrencias::classeExcecao(e),
+                                 .texto = m_processo,
+                                 .mensagem = msg});
         return fim("FIM - 49", Destino::Retido);
     }
 }

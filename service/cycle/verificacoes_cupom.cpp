@@ -50,16 +50,21 @@ bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv)
         const QString chave = QStringLiteral("%1%2").arg(pLoja, 3, 10, QLatin1Char('0')).arg(pPdv, 3, 10, QLatin1Char('0'));
         if (!s.estado.vListaPDVSemCadastro.contains(chave)) {
             s.estado.vListaPDVSemCadastro.append(chave);
-            s.log().HandleError(QDateTime(pData, QTime()), pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                                QStringLiteral("PDV %1 não cadastrado na loja %2").arg(pPdv).arg(pLoja),
-                                QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
-                                QString(), TipoAvisoDravo, false);
+            s.log().registrar({.data = QDateTime(pData, QTime()),
+                               .pdv = pPdv,
+                               .titulo = QStringLiteral("Validação Cadastro de PDV"),
+                               .texto = QStringLiteral("PDV %1 não cadastrado na loja %2").arg(pPdv).arg(pLoja),
+                               .mensagem = QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
+                               .tipo = TipoAvisoDravo,
+                               .verificarConexao = false});
         }
         return false;
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                            QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
-                            QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .pdv = pPdv,
+                           .titulo = QStringLiteral("Validação Cadastro de PDV"),
+                           .texto = QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
+                           .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
         return true;
     }
 }
@@ -104,8 +109,10 @@ void ProcessoLoja100Lorvessa(Contexto& s)
         }
         tr.confirmar();
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("Update Loja 100 Lorv."), atual,
-                            RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("Update Loja 100 Lorv."),
+                           .texto = atual,
+                           .mensagem = RegistroOcorrencias::textoExcecao(e)});
     }
 }
 
@@ -125,9 +132,12 @@ DadosFinalizadora AtribuirDadosFinalizadora(Contexto& s, int codFinalizadora, in
         if (q.next())
             d.des_finalizadora = q.value(0).toString();
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), pdv, cupom, QStringLiteral("AtribuirDadosFinalizadora"),
-                            QStringLiteral("Erro na procedure AtribuirDadosFinalizadora"),
-                            QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), QString(), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .pdv = pdv,
+                           .cupom = cupom,
+                           .titulo = QStringLiteral("AtribuirDadosFinalizadora"),
+                           .texto = QStringLiteral("Erro na procedure AtribuirDadosFinalizadora"),
+                           .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
     }
     return d;
 }

@@ -97,10 +97,12 @@ bool verificaTesourariaConferida(Contexto& s, int pLoja, int pPdv, const QDate& 
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
         // Unanswered, the treasury counts as conferred: nothing is removed on a guess.
-        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPdv, 0, QStringLiteral("Verificação de tesouraria conferida"),
-                            QStringLiteral("Erro na verificação de tesouraria conferida"),
-                            QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e),
-                            instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = QDateTime(pData, QTime(0, 0)),
+                           .pdv = pPdv,
+                           .titulo = QStringLiteral("Verificação de tesouraria conferida"),
+                           .texto = QStringLiteral("Erro na verificação de tesouraria conferida"),
+                           .mensagem = QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
         return true;
     }
 }
@@ -115,9 +117,11 @@ QDate DataUltimaInventario(Contexto& s, int Loja)
             return {};
         return q.value(0).toDate();
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("DataUltimaInventario"),
-                            QStringLiteral("Erro na function DataUltimaInventario"), RegistroOcorrencias::textoExcecao(e),
-                            instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("DataUltimaInventario"),
+                           .texto = QStringLiteral("Erro na function DataUltimaInventario"),
+                           .mensagem = RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
         return {};
     }
 }

@@ -78,9 +78,13 @@ bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, int pLoja, i
         // All four deletions were rolled back together on leaving the scope.
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         traco(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + texto);
-        s.log().HandleError(pData, pPDV, pCupom, QStringLiteral("cancelamentoFinanceiroCOO"),
-                            QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), texto,
-                            instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = pData,
+                           .pdv = pPDV,
+                           .cupom = pCupom,
+                           .titulo = QStringLiteral("cancelamentoFinanceiroCOO"),
+                           .texto = QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"),
+                           .mensagem = texto,
+                           .instrucao = instrucaoDe(e)});
         return false;
     }
 }

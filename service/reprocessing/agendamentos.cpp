@@ -21,9 +21,11 @@ bool existeAgendamentoCupom(Contexto& s, const QDate& pData, int pLoja, int pPdv
              {QStringLiteral(":NUM_CUPOM"), pCupom}});
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("existeAgendamentoCupom"),
-                            QStringLiteral("Erro na function existeAgendamentoCupom"),
-                            RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("existeAgendamentoCupom"),
+                           .texto = QStringLiteral("Erro na function existeAgendamentoCupom"),
+                           .mensagem = RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
         return false;
     }
 }

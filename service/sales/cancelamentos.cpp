@@ -195,9 +195,13 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int
         // The transaction was rolled back on leaving its scope, before the entry is written.
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         traco(s, QStringLiteral("Erro na execução da procedure PR_CancVendaCoo: ") + texto);
-        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPdv, pCupom, QStringLiteral("Procedure de cancelamento de Itens"),
-                            QStringLiteral("Erro na execução da procedure de cancelamento de Itens"), texto,
-                            instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = QDateTime(pData, QTime(0, 0)),
+                           .pdv = pPdv,
+                           .cupom = pCupom,
+                           .titulo = QStringLiteral("Procedure de cancelamento de Itens"),
+                           .texto = QStringLiteral("Erro na execução da procedure de cancelamento de Itens"),
+                           .mensagem = texto,
+                           .instrucao = instrucaoDe(e)});
         return false;
     }
 }
@@ -296,9 +300,13 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
     } catch (const std::exception& e) {
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         traco(s, QStringLiteral("cancelamentoVendaCOO - Erro: ") + texto);
-        s.log().HandleError(QDateTime(pData, QTime(0, 0)), pPDV, pCUPOM, QStringLiteral("cancelamentoVendaCOO"),
-                            QStringLiteral("Erro na procedure cancelamentoVendaCOO"), texto, instrucaoDe(e),
-                            TipoErroDravo, true);
+        s.log().registrar({.data = QDateTime(pData, QTime(0, 0)),
+                           .pdv = pPDV,
+                           .cupom = pCUPOM,
+                           .titulo = QStringLiteral("cancelamentoVendaCOO"),
+                           .texto = QStringLiteral("Erro na procedure cancelamentoVendaCOO"),
+                           .mensagem = texto,
+                           .instrucao = instrucaoDe(e)});
         return false;
     }
 }
@@ -318,12 +326,14 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
         if (cupom == 0) {
             // The point of sale did not say which receipt is cancelled: nothing is
             // written for a receipt 0.
-            s.log().HandleError(QDateTime(c.dataproc, QTime(0, 0)), pdv, c.nrocupom.trimmed().toInt(),
-                                QStringLiteral("Cancelamento de cupom"),
-                                QStringLiteral("Cancelamento desconsiderado: cupom cancelado Nº 0."),
-                                QStringLiteral("O cupom de cancelamento ") + c.nrocupom.trimmed()
-                                    + QStringLiteral(" não informa o cupom cancelado. Nada foi cancelado."),
-                                QString(), TipoErroFrente, false);
+            s.log().registrar({.data = QDateTime(c.dataproc, QTime(0, 0)),
+                               .pdv = pdv,
+                               .cupom = c.nrocupom.trimmed().toInt(),
+                               .titulo = QStringLiteral("Cancelamento de cupom"),
+                               .texto = QStringLiteral("Cancelamento desconsiderado: cupom cancelado Nº 0."),
+                               .mensagem = QStringLiteral("O cupom de cancelamento ") + c.nrocupom.trimmed() + QStringLiteral(" não informa o cupom cancelado. Nada foi cancelado."),
+                               .tipo = TipoErroFrente,
+                               .verificarConexao = false});
             return true;
         }
 
@@ -489,9 +499,11 @@ void Cancelamentos::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData,
             tr.confirmar();
         }
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("ReprocessaCancelamento"),
-                            QStringLiteral("Erro na rotina de Verificar cupons Cancelados"),
-                            RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("ReprocessaCancelamento"),
+                           .texto = QStringLiteral("Erro na rotina de Verificar cupons Cancelados"),
+                           .mensagem = RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
     }
 }
 

@@ -119,9 +119,11 @@ bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA)
         QSqlQuery q = s.DM.gst().executar(sql, params);
         return !q.next() || q.value(0).isNull();
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("VerificaSAT"), QStringLiteral("Erro na function VerificaSAT"),
-                            QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e), instrucaoDe(e),
-                            TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("VerificaSAT"),
+                           .texto = QStringLiteral("Erro na function VerificaSAT"),
+                           .mensagem = QStringLiteral("Erro: ") + RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
         return true;
     }
 }
@@ -133,8 +135,11 @@ int FN_SAT_NFCE_NumSerie(Contexto& s)
         return VerificaNFCE(s, 0, s.estado.CodLoja) > 0 ? 3 : 9;
     } catch (const std::exception& e) {
         const QString texto = RegistroOcorrencias::textoExcecao(e);
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + texto,
-                            QStringLiteral("FN_SAT_NFCE_NumSerie"), texto, instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + texto,
+                           .texto = QStringLiteral("FN_SAT_NFCE_NumSerie"),
+                           .mensagem = texto,
+                           .instrucao = instrucaoDe(e)});
         return 9;
     }
 }
@@ -175,9 +180,11 @@ std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom, Apo
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
         // Unanswered, the receipt is neither carried nor marked read: the next cycle asks again.
-        s.log().HandleError(s.agora(), 0, 0, QStringLiteral("existeTabSeqCupom"),
-                            QStringLiteral("Erro na function existeTabSeqCupom"), RegistroOcorrencias::textoExcecao(e),
-                            instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = QStringLiteral("existeTabSeqCupom"),
+                           .texto = QStringLiteral("Erro na function existeTabSeqCupom"),
+                           .mensagem = RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
         return std::nullopt;
     }
 }
@@ -550,15 +557,20 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
                              params);
                 tr.confirmar();
             } catch (const std::exception& e) {
-                s.log().HandleError(s.agora(), 0, 0, QStringLiteral("1 - ") + nome,
-                                    QStringLiteral("1 - Erro na rotina de Verificar cupons sem chave"),
-                                    RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
+                s.log().registrar({.data = s.agora(),
+                                   .titulo = QStringLiteral("1 - ") + nome,
+                                   .texto = QStringLiteral("1 - Erro na rotina de Verificar cupons sem chave"),
+                                   .mensagem = RegistroOcorrencias::textoExcecao(e),
+                                   .instrucao = instrucaoDe(e)});
             }
         }
         traco(s, QStringLiteral("8 - ReprocessaCupomSatSemChave"));
     } catch (const std::exception& e) {
-        s.log().HandleError(s.agora(), 0, 0, nome, QStringLiteral("Erro na rotina de Verificar cupons sem chave"),
-                            RegistroOcorrencias::textoExcecao(e), instrucaoDe(e), TipoErroDravo, true);
+        s.log().registrar({.data = s.agora(),
+                           .titulo = nome,
+                           .texto = QStringLiteral("Erro na rotina de Verificar cupons sem chave"),
+                           .mensagem = RegistroOcorrencias::textoExcecao(e),
+                           .instrucao = instrucaoDe(e)});
     }
 }
 

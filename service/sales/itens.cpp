@@ -259,10 +259,14 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             const int existentes = dup.next() ? dup.value(0).toInt() : 0;
             dup.finish();
             if (existentes > 0) {
-                log.HandleError(dataOcorrencia, pdvItem, cupomItem, QStringLiteral("Validação de itens do cupom"),
-                                QStringLiteral("Leitura duplicada desconsiderada."),
-                                QStringLiteral("Item duplicado na leitura do cupom. Sequencial: %1").arg(seqItem),
-                                QString(), TipoAvisoDravo, false);
+                log.registrar({.data = dataOcorrencia,
+                               .pdv = pdvItem,
+                               .cupom = cupomItem,
+                               .titulo = QStringLiteral("Validação de itens do cupom"),
+                               .texto = QStringLiteral("Leitura duplicada desconsiderada."),
+                               .mensagem = QStringLiteral("Item duplicado na leitura do cupom. Sequencial: %1").arg(seqItem),
+                               .tipo = TipoAvisoDravo,
+                               .verificarConexao = false});
                 ++i;
                 continue;
             }
@@ -270,8 +274,12 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
                              + QStringLiteral(". Incluindo itens. Cupom: (%1)").arg(numeroCupom));
             traco(QStringLiteral("3 - ProcessaItens"));
             if (cupomItem == 0) {
-                log.HandleError(dataOcorrencia, pdvItem, cupomItem, QStringLiteral("Cupom Nº 0 não permitido."),
-                                QString(), QString(), QString(), TipoAvisoDravo, false);
+                log.registrar({.data = dataOcorrencia,
+                               .pdv = pdvItem,
+                               .cupom = cupomItem,
+                               .titulo = QStringLiteral("Cupom Nº 0 não permitido."),
+                               .tipo = TipoAvisoDravo,
+                               .verificarConexao = false});
                 ++i;
                 continue;
             }
@@ -361,7 +369,15 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             const QString textoV = base + QString::number(valLiquido, 'g', 15);
             const auto registrar = [&](const QString& titulo, const QString& t, const QString& m, const QString& nota,
                                        int tipo, bool verifica) {
-                log.HandleError(dataOcorrencia, pdvItem, cupomItem, titulo, t, m, nota, tipo, verifica);
+                log.registrar({.data = dataOcorrencia,
+                               .pdv = pdvItem,
+                               .cupom = cupomItem,
+                               .titulo = titulo,
+                               .texto = t,
+                               .mensagem = m,
+                               .instrucao = nota,
+                               .tipo = tipo,
+                               .verificarConexao = verifica});
             };
             bool outro = false;
             if (contemMarcador(msg, u"EXC_PROD_DIVERSOS")) {
@@ -406,8 +422,10 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
         }
     }
     if (!erroFinal.isNull()) {
-        log.HandleError(m_s.agora(), 0, 0, QStringLiteral("processaItens"), QStringLiteral("Erro na function processaItens"),
-                        QStringLiteral("Erro : ") + erroFinal, QString(), TipoErroDravo, true);
+        log.registrar({.data = m_s.agora(),
+                       .titulo = QStringLiteral("processaItens"),
+                       .texto = QStringLiteral("Erro na function processaItens"),
+                       .mensagem = QStringLiteral("Erro : ") + erroFinal});
         if (esgotado)
             throw ErroRegistrado(erroFinal);
         return false;

@@ -275,7 +275,11 @@ bool Tributacoes::validaVinculoTributacoes()
     bool aviso = false;
     // Empty front or back table: the reading stops, with a warning entry.
     const auto semTributacoes = [&](const QString& texto) {
-        m_s.log().HandleError(m_s.agora(), 0, 0, kTituloValidacao, texto, QString(), QString(), TipoAvisoDravo, false);
+        m_s.log().registrar({.data = m_s.agora(),
+                             .titulo = kTituloValidacao,
+                             .texto = texto,
+                             .tipo = TipoAvisoDravo,
+                             .verificarConexao = false});
         m_s.estado.vExibeAbaTributacao = true;
         return true;
     };
@@ -369,8 +373,11 @@ bool Tributacoes::validaVinculoTributacoes()
     } catch (const std::exception& e) {
         const QString texto = RegistroOcorrencias::textoExcecao(e);
         traco(QStringLiteral("Erro: ") + texto);
-        m_s.log().HandleError(m_s.agora(), 0, 0, kTituloValidacao, QStringLiteral("Erro na validação de tributações"),
-                              texto, instrucaoDe(e), TipoErroDravo, true);
+        m_s.log().registrar({.data = m_s.agora(),
+                             .titulo = kTituloValidacao,
+                             .texto = QStringLiteral("Erro na validação de tributações"),
+                             .mensagem = texto,
+                             .instrucao = instrucaoDe(e)});
         m_divergencias = anteriores;
         m_s.porta().informacao(QStringLiteral("Não foi possível verificar as tributações; a lista mostrada é a da última "
                                               "verificação."));
@@ -433,10 +440,12 @@ int Tributacoes::VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA)
         q.finish();
         return tipo;
     } catch (const std::exception& e) {
-        m_s.log().HandleError(m_s.agora(), pCOD_PDV, 0, QStringLiteral("Erro Ao Buscar Tipo ICMS Impressora."),
-                              QStringLiteral("ICMS Impressora..."),
-                              QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), instrucaoDe(e),
-                              TipoErroDravo, true);
+        m_s.log().registrar({.data = m_s.agora(),
+                             .pdv = pCOD_PDV,
+                             .titulo = QStringLiteral("Erro Ao Buscar Tipo ICMS Impressora."),
+                             .texto = QStringLiteral("ICMS Impressora..."),
+                             .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
+                             .instrucao = instrucaoDe(e)});
         return 0;
     }
 }

@@ -104,9 +104,10 @@ void Engine::iniciar()
         acoes.falha = [this](const std::exception& e) {
             const QString msg = RegistroOcorrencias::textoExcecao(e);
             m_depuracao.ModoDepuracao(QStringLiteral("pesquisaLogOnline - Erro: ") + msg);
-            m_servico->log().HandleError(QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
-                                         QStringLiteral("Erro na procedure pesquisaLogOnline"),
-                                         QStringLiteral("Erro : ") + msg, QString(), 2, true);
+            m_servico->log().registrar({.data = QDateTime::currentDateTime(),
+                                        .titulo = QStringLiteral("pesquisaLogOnline"),
+                                        .texto = QStringLiteral("Erro na procedure pesquisaLogOnline"),
+                                        .mensagem = QStringLiteral("Erro : ") + msg});
         };
         m_log = std::make_unique<AtualizacaoLog>(std::move(acoes));
         m_timerInstancia = new QTimer(this);

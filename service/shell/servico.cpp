@@ -397,9 +397,11 @@ void Servico::atualizaVerificacao()
                            {QStringLiteral(":NUM_TIPO_FRENTE"), estado.vNumTipoFrente}});
         tr.confirmar();
     } catch (const std::exception& e) {
-        m_log.HandleError(agora(), 0, 0, QStringLiteral("Atualizando verificação de funcionamento."),
-                          QStringLiteral("Falha na atualização de verificação de funcionamento"),
-                          QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e), sql, TipoErroDravo, true);
+        m_log.registrar({.data = agora(),
+                         .titulo = QStringLiteral("Atualizando verificação de funcionamento."),
+                         .texto = QStringLiteral("Falha na atualização de verificação de funcionamento"),
+                         .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
+                         .instrucao = sql});
     }
 }
 
@@ -650,9 +652,13 @@ void Servico::reprocessaSangrias()
             trFrente = false;
             ModoDepuracao(QStringLiteral("6 PR_ProcessaSangria"));
             m_extensoes->PR_ProcessaSangria();
-            m_log.HandleError(agora(), pdv, cupomAtual, QStringLiteral("Reprocesso Automático da sangria"),
-                              QStringLiteral("Reprocesso Automático da sangria Realizado com Sucesso."), QString(),
-                              QString(), TipoAvisoDravo, false);
+            m_log.registrar({.data = agora(),
+                             .pdv = pdv,
+                             .cupom = cupomAtual,
+                             .titulo = QStringLiteral("Reprocesso Automático da sangria"),
+                             .texto = QStringLiteral("Reprocesso Automático da sangria Realizado com Sucesso."),
+                             .tipo = TipoAvisoDravo,
+                             .verificarConexao = false});
         }
     } catch (const std::exception& e) {
         if (trBo)
@@ -662,9 +668,14 @@ void Servico::reprocessaSangrias()
         QString instrucao;
         if (const auto* b = dynamic_cast<const ErroBanco*>(&e))
             instrucao = b->instrucao();
-        m_log.HandleError(agora(), pdvAtual.toInt(), cupomAtual, QStringLiteral("Erro no Reprocesso Automático da sangria."),
-                          QStringLiteral("Sangria"), QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
-                          instrucao, TipoAvisoDravo, true);
+        m_log.registrar({.data = agora(),
+                         .pdv = pdvAtual.toInt(),
+                         .cupom = cupomAtual,
+                         .titulo = QStringLiteral("Erro no Reprocesso Automático da sangria."),
+                         .texto = QStringLiteral("Sangria"),
+                         .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
+                         .instrucao = instrucao,
+                         .tipo = TipoAvisoDravo});
     }
 }
 
@@ -722,7 +733,11 @@ void Servico::ReconectarBase(int PBD)
                 break;
             m_porta.informacao(aviso);
             if (conectar()) {
-                m_log.HandleError(agora(), 0, 0, titulo, texto, QString(), QString(), TipoAvisoDravo, false);
+                m_log.registrar({.data = agora(),
+                                 .titulo = titulo,
+                                 .texto = texto,
+                                 .tipo = TipoAvisoDravo,
+                                 .verificarConexao = false});
                 m_porta.informacao(QString());
             }
         }
@@ -758,9 +773,11 @@ void Servico::fechamentoDravo()
     if (m_localCarregada || m_localAlterada) {
         QString erro;
         if (!GravaIni(m_opcoes.caminhoIni, m_local, &erro))
-            m_log.HandleError(agora(), 0, 0, QStringLiteral("fechamentoDravo"),
-                              QStringLiteral("Erro na procedure fechamentoDravo"), QStringLiteral("Erro : ") + erro,
-                              QString(), TipoErroDravo, false);
+            m_log.registrar({.data = agora(),
+                             .titulo = QStringLiteral("fechamentoDravo"),
+                             .texto = QStringLiteral("Erro na procedure fechamentoDravo"),
+                             .mensagem = QStringLiteral("Erro : ") + erro,
+                             .verificarConexao = false});
     }
     if (!estado.vConectadoDB)
         return;
@@ -788,9 +805,10 @@ void Servico::fechamentoDravo()
 
 void Servico::registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem)
 {
-    m_log.HandleError(agora(), 0, 0, QStringLiteral("Exceção não tratada"),
-                      QStringLiteral("Registro de exceção fora de bloco protegido"),
-                      classe + QStringLiteral(" Mensagem: ") + mensagem, QString(), TipoErroDravo, true);
+    m_log.registrar({.data = agora(),
+                     .titulo = QStringLiteral("Exceção não tratada"),
+                     .texto = QStringLiteral("Registro de exceção fora de bloco protegido"),
+                     .mensagem = classe + QStringLiteral(" Mensagem: ") + mensagem});
 }
 
 }  // namespace dravo
