@@ -728,7 +728,10 @@ void Servico::ReconectarBase(int PBD)
             // what it cannot write, instead of the process waiting for good.
             if (paradaPedida())
                 return;
-            QThread::msleep(static_cast<unsigned long>(intervaloReconexaoMs));
+            if (pausaReconexao)
+                pausaReconexao();
+            else
+                QThread::msleep(static_cast<unsigned long>(intervaloReconexaoMs));
             if (conexao.aberta())
                 break;
             m_porta.informacao(aviso);

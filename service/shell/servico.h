@@ -106,6 +106,9 @@ public:
     void ReconectarBase(int PBD);
     // Pause between reconnection attempts (2 s; tests shorten it).
     int intervaloReconexaoMs = 2000;
+    // The pause itself, when set (a test acts inside it on its own thread); otherwise the
+    // thread sleeps intervaloReconexaoMs.
+    std::function<void()> pausaReconexao;
 
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
 

@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
+
+#include <atomic>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +104,19 @@ TEST(Depuracao, PassoAPassoSeguraAThreadAteAvancar)
     d.definirModo(true);
     d.definirPassoAPasso(true);
     std::atomic<int> passos{0};
+    std::atomic<int> esperas{0};     // waits begun at a trace point
+    std::atomic<int> passosNaEspera{-1};  // what the thread had done when it began to wait
+    QObject::connect(&d, &Depuracao::aguardandoAvanco, &d, [&](bool aguardando) {
+        if (aguardando) {
+            passosNaEspera = passos.load();
+            ++esperas;
+        }
+    }, Qt::DirectConnection);
+    const auto ate = [](const std::function<bool()>& condicao) {
+        for (int i = 0; i < 500 && !condicao(); ++i)
+            QThread::msleep(10);
+        return condicao();
+    };
     QThread* t = QThread::create([&] {
         d.ModoDepuracao(QStringLiteral("passo 1"));
         passos = 1;
@@ -107,22 +124,34 @@ TEST(Depuracao, PassoAPassoSeguraAThreadAteAvancar)
         passos = 2;
     });
     t->start();
-    QThread::msleep(150);
-    EXPECT_EQ(passos.load(), 0);  // waiting at the first point
+    ASSERT_TRUE(ate([&] { return esperas.load() == 1; })) << "the thread waits at the first point";
+    EXPECT_EQ(passosNaEspera.load(), 0);
     d.avancar();
-    for (int i = 0; i < 100 && passos.load() < 1; ++i)
-        QThread::msleep(10);
-    QThread::msleep(100);
-    EXPECT_EQ(passos.load(), 1);  // waiting at the second point
+    ASSERT_TRUE(ate([&] { return esperas.load() == 2; })) << "and again at the second";
+    EXPECT_EQ(passosNaEspera.load(), 1);
+    EXPECT_EQ(passos.load(), 1);
     d.definirPassoAPasso(false);  // unticking the step option releases it
     EXPECT_TRUE(t->wait(5000));
     EXPECT_EQ(passos.load(), 2);
     delete t;
 
-    // The window's own thread never waits (it holds the button).
+    // The window's own thread never waits (it holds the button). Were it to wait, the
+    // guard releases it after a while and the test fails instead of hanging.
     d.definirPassoAPasso(true);
+    std::atomic<bool> terminou{false}, liberouAForca{false};
+    std::thread guarda([&] {
+        for (int i = 0; i < 500 && !terminou.load(); ++i)
+            QThread::msleep(10);
+        if (!terminou.load()) {
+            liberouAForca = true;
+            d.liberar();
+        }
+    });
     d.ModoDepuracao(QStringLiteral("na thread da janela"));
-    SUCCEED();
+    terminou = true;
+    guarda.join();
+    EXPECT_FALSE(liberouAForca.load());
+    EXPECT_EQ(esperas.load(), 2);
 }
 
 TEST(ConfiguracaoLocal, LeIniSemDiferenciarMaiusculasEMantemOQueFalta)

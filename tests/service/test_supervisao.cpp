@@ -177,20 +177,22 @@ TEST(Supervisao, OutraCopiaAssumiuDuranteAQueda)
     PortaGravadora porta;
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
-    s.intervaloReconexaoMs = 2500;
     ASSERT_TRUE(s.FormCreate());
 
     bo.servidor.parar();
-    std::thread outra([&] {
-        QThread::msleep(500);
+    // Inside the first pause of the reconnection (on this thread, so nothing races): the
+    // server comes back and another machine registers the store before this copy is back.
+    int pausas = 0;
+    s.pausaReconexao = [&] {
+        if (++pausas > 1)
+            return;
         bo.servidor.iniciar();
-        // Another machine registers the store before this copy is back.
         bo.reabrir();
         QSqlQuery q(bo.db());
         q.exec(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET NUM_IP = '10.7.7.7', DES_USUARIO_SO = 'outro', DES_MAQUINA = 'OUTRA'"));
-    });
-    s.log().HandleError(QDateTime::currentDateTime(), 0, 0, QStringLiteral("queda"), QString(), QString(), QString(), 2, true);
-    outra.join();
+    };
+    s.log().registrar({.data = QDateTime::currentDateTime(), .titulo = QStringLiteral("queda")});
+    EXPECT_EQ(pausas, 1);
     EXPECT_EQ(porta.encerramento, 4);
     QSqlQuery q(bo.db());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento da aplicação após perda de conexão e abertura de outra instancia'"));
