@@ -6,6 +6,7 @@
 #include "service/core/registro_ocorrencias.h"
 
 #include <QMetaType>
+#include <QThread>
 #include <QTimer>
 
 namespace dravo {
@@ -247,6 +248,24 @@ void Engine::registrarExcecaoNaoTratada(const QString& classe, const QString& me
 {
     if (m_servico)
         m_servico->registrarExcecaoNaoTratada(classe, mensagem);
+}
+
+void Engine::esvaziarFila()
+{
+    if (thread() == QThread::currentThread())
+        return;
+    QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+}
+
+bool Engine::timerPrincipalAtivo()
+{
+    bool ativo = false;
+    const auto ler = [&] { ativo = m_timerMain && m_timerMain->isActive(); };
+    if (thread() == QThread::currentThread())
+        ler();
+    else
+        QMetaObject::invokeMethod(this, ler, Qt::BlockingQueuedConnection);
+    return ativo;
 }
 
 }  // namespace dravo

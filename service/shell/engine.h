@@ -54,6 +54,12 @@ public:
     // check instead of holding the request back.
     void sinalizarParada();
 
+    // Waits until every command queued before this call has run on the engine thread
+    // (never call it from the engine thread). Tests assert "nothing happened" after it.
+    void esvaziarFila();
+    // Whether the main timer runs (read on the engine thread).
+    bool timerPrincipalAtivo();
+
 Q_SIGNALS:
     void informacaoAlterada(const QString& texto);
     void legendaAlterada(const QString& texto);

@@ -331,7 +331,9 @@ TEST(Agendador, CiclosNuncaSeSobrepoemEDesligarEsperaOCiclo)
     QMetaObject::invokeMethod(&engine, "definirOnline", Qt::QueuedConnection, Q_ARG(bool, false));
     ASSERT_TRUE(online.wait(5000) || online.count() > antes);
     const qint64 desligado = ext.relogio.elapsed();
-    QThread::msleep(600);  // no cycle starts after the switch went off
+    // Once the commands queued so far have run, the main timer is stopped: no cycle can start.
+    engine.esvaziarFila();
+    EXPECT_FALSE(engine.timerPrincipalAtivo());
     engine.pararThread();
 
     QMutexLocker l(&ext.mutex);
@@ -385,8 +387,10 @@ TEST(Agendador, VisualizadorDeLogPeloMotor)
         QThread::msleep(100);
         QCoreApplication::processEvents();
     }
-    // Given time to refresh itself again, it does not.
-    QThread::msleep(1500);
+    // A refresh that would refresh itself again would be queued behind this one: once the
+    // queue is empty (twice, for what the first round queued), there was none.
+    engine.esvaziarFila();
+    engine.esvaziarFila();
     QCoreApplication::processEvents();
     engine.pararThread();
     EXPECT_EQ(registradas(), 1);
