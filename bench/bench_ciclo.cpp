@@ -8,6 +8,7 @@
 //
 // Needs the private servers of scripts/bench (DRAVO_TEST_MYSQL_*, FIREBIRD).
 
+#include "porta_gravadora.h"
 #include "common/cipher.h"
 #include "common/vizir_record.h"
 #include "db/loader/testdb.h"
@@ -33,11 +34,6 @@ using namespace dravo;
 
 namespace {
 
-class PortaContadora : public PortaJanela {
-public:
-    void ocorrencia(const OcorrenciaInfo&) override { ++ocorrencias; }
-    int ocorrencias = 0;
-};
 
 void exec(QSqlDatabase db, const QString& sql, const QVariantList& p = {})
 {
@@ -127,7 +123,7 @@ int main(int argc, char** argv)
         const QString vizir = QDir(dir.path()).filePath(QStringLiteral("VIZIR.XML"));
         r.gravar(vizir, &erro);
 
-        PortaContadora porta;
+        teste::PortaGravadora porta;
         Depuracao dep;
         OpcoesServico op;
         op.caminhoVizir = vizir;
@@ -178,7 +174,7 @@ int main(int argc, char** argv)
         std::printf("seconds=%.2f receipts_per_second=%.1f statements_per_receipt=%.1f statements_per_item=%.2f "
                     "peak_rss_mb=%.1f occurrences=%d\n",
                     segundos, transferidos / (segundos > 0 ? segundos : 1), instrucoes * porCupom,
-                    transferidos ? double(instrucoes) / (3.0 * transferidos) : 0.0, uso.ru_maxrss / 1024.0, porta.ocorrencias);
+                    transferidos ? double(instrucoes) / (3.0 * transferidos) : 0.0, uso.ru_maxrss / 1024.0, static_cast<int>(porta.ocorrencias.size()));
         const qint64 prep = ConsultaPreparada::totalPreparacoes() - preparacoesAntes;
         const qint64 exe = ConsultaPreparada::totalExecucoes() - execucoesAntes;
         std::printf("kept_statement_runs=%lld prepared=%lld (%.0f%% of runs)\n", exe, prep, exe ? 100.0 * prep / exe : 0.0);

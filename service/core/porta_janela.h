@@ -50,35 +50,38 @@ struct TributacaoDivergente {
     bool operator==(const TributacaoDivergente&) const = default;
 };
 
+// Every event the service raises for the window, one method each. Pure: the engine, the
+// headless front's source and every test double say what they do with each (a double
+// that lacks one does not compile).
 class PortaJanela {
 public:
     virtual ~PortaJanela() = default;
-    virtual void informacao(const QString& /*texto*/) {}                       // lblInformacoes
-    virtual void legenda(const QString& /*texto*/) {}                          // window caption
-    virtual void mensagem(TipoMensagem, const QString& /*titulo*/, const QString& /*texto*/) {}
-    virtual void encerrar(int /*codigo*/) {}                                   // end the application
-    virtual void lojas(const QStringList& /*itens*/) {}                        // store combo boxes
-    virtual void configuracaoLocal(const ConfiguracaoLocal&) {}                // controls from the settings file
-    virtual void estadoOnline(bool /*online*/) {}
-    virtual void atualizarLog() {}                                             // log viewer refresh
-    virtual void ocorrencia(const OcorrenciaInfo&) {}
-    virtual void atividade(const AtividadeInfo&) {}
-    virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) {}       // end of the start sequence
-    virtual void solicitarFechamento() {}                                      // close the window (programmed shutdown)
-    virtual void inicioDiaPendente(bool /*pendente*/) {}                       // lblIniDia
-    virtual void chaveOnlineHabilitada(bool /*habilitada*/) {}                 // switch locked during a reconnection
-    virtual void progresso(int /*valor*/) {}                                   // ProgressBar1
-    virtual void cicloEmExecucao(bool /*emExecucao*/) {}                       // a worker run started / ended
-    virtual void instrucaoExecutada(const QString& /*sql*/) {}                 // statement monitor (when on)
+    virtual void informacao(const QString& /*texto*/) = 0;                       // lblInformacoes
+    virtual void legenda(const QString& /*texto*/) = 0;                          // window caption
+    virtual void mensagem(TipoMensagem, const QString& /*titulo*/, const QString& /*texto*/) = 0;
+    virtual void encerrar(int /*codigo*/) = 0;                                   // end the application
+    virtual void lojas(const QStringList& /*itens*/) = 0;                        // store combo boxes
+    virtual void configuracaoLocal(const ConfiguracaoLocal&) = 0;                // controls from the settings file
+    virtual void estadoOnline(bool /*online*/) = 0;
+    virtual void atualizarLog() = 0;                                             // log viewer refresh
+    virtual void ocorrencia(const OcorrenciaInfo&) = 0;
+    virtual void atividade(const AtividadeInfo&) = 0;
+    virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) = 0;       // end of the start sequence
+    virtual void solicitarFechamento() = 0;                                      // close the window (programmed shutdown)
+    virtual void inicioDiaPendente(bool /*pendente*/) = 0;                       // lblIniDia
+    virtual void chaveOnlineHabilitada(bool /*habilitada*/) = 0;                 // switch locked during a reconnection
+    virtual void progresso(int /*valor*/) = 0;                                   // ProgressBar1
+    virtual void cicloEmExecucao(bool /*emExecucao*/) = 0;                       // a worker run started / ended
+    virtual void instrucaoExecutada(const QString& /*sql*/) = 0;                 // statement monitor (when on)
     // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
-    virtual void resumoCiclo(int /*lidos*/, int /*transferidos*/, int /*ignorados*/, int /*retidos*/) {}
+    virtual void resumoCiclo(int /*lidos*/, int /*transferidos*/, int /*ignorados*/, int /*retidos*/) = 0;
     // The tax-binding check ended: its divergence list (empty when none was found).
-    virtual void tributacoesDivergentes(const QList<TributacaoDivergente>& /*lista*/) {}
+    virtual void tributacoesDivergentes(const QList<TributacaoDivergente>& /*lista*/) = 0;
     // The check found the binding clean: the window leaves the divergence tab if it is
     // the active one.
-    virtual void vinculoTributacoesRegular() {}
+    virtual void vinculoTributacoesRegular() = 0;
     // Whether the divergence tab is to be shown while offline (set when switching off).
-    virtual void exibirAbaTributacao(bool /*exibir*/) {}
+    virtual void exibirAbaTributacao(bool /*exibir*/) = 0;
 };
 
 }  // namespace dravo

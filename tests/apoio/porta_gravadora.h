@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace dravo::teste {
@@ -37,7 +38,17 @@ public:
     void atividade(const AtividadeInfo& a) override { atividades.append(a); }
     void inicioConcluido(bool completo, int codLoja) override { inicio = std::make_pair(completo, codLoja); }
     void solicitarFechamento() override { ++pedidosFechamento; }
+    void inicioDiaPendente(bool pendente) override { iniciosDiaPendentes.append(pendente); }
+    void chaveOnlineHabilitada(bool h) override { chaveHabilitada.append(h); }
+    void progresso(int valor) override { ultimoProgresso = valor; }
+    void cicloEmExecucao(bool e) override { ciclosEmExecucao.append(e); }
+    void instrucaoExecutada(const QString& sql) override { instrucoes << sql; }
+    void resumoCiclo(int lidos, int transferidos, int ignorados, int retidos) override
+    {
+        resumos.append({lidos, transferidos, ignorados, retidos});
+    }
     void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
+    void vinculoTributacoesRegular() override { ++vinculosRegulares; }
     void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
 
     QStringList textosMensagens() const
@@ -58,8 +69,13 @@ public:
     QList<OcorrenciaInfo> ocorrencias;
     QList<AtividadeInfo> atividades;
     std::optional<std::pair<bool, int>> inicio;
-    QList<QList<TributacaoDivergente>> listasTributacoes;
-    QList<bool> abasTributacao;
+    QList<bool> iniciosDiaPendentes, chaveHabilitada, ciclosEmExecucao;
+    int ultimoProgresso = 0;
+    QStringList instrucoes;  // statement monitor
+    QList<std::array<int, 4>> resumos;  // read, carried, skipped, held
+    QList<QList<TributacaoDivergente>> listasTributacoes;  // tax-binding lists sent to the window
+    int vinculosRegulares = 0;                             // clean tax-binding checks
+    QList<bool> abasTributacao;                            // tax-binding tab shown/hidden on switch-off
 };
 
 }  // namespace dravo::teste

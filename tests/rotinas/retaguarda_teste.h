@@ -3,6 +3,7 @@
 // schema, opened through the service's own connection, and the occurrence log on it.
 
 #include "exigencia.h"
+#include "porta_gravadora.h"
 #include "service/data/conexoes.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
@@ -48,7 +49,7 @@ private:
     ConexaoRetaguarda m_dm;
     EstadoProcesso m_estado;
     Depuracao m_depuracao;
-    PortaJanela m_porta;
+    PortaGravadora m_porta;
     std::unique_ptr<RegistroOcorrencias> m_log;
 };
 

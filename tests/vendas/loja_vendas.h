@@ -6,6 +6,7 @@
 
 #include "ambiente.h"
 #include "loja_online.h"
+#include "porta_gravadora.h"
 
 #include "db/loader/testdb.h"
 #include "service/core/depuracao.h"
@@ -37,19 +38,6 @@ QString chaveNfce(int serie, int numero, const QString& codigo = QStringLiteral(
 QString chaveSat(const QString& serieSat, int numeroCfe, const QString& codigo = QStringLiteral("123456"));
 QString comDigito(const QString& chave43);
 
-class PortaOcorrencias : public PortaJanela {
-public:
-    void ocorrencia(const OcorrenciaInfo& o) override { ocorrencias.append(o); }
-    void informacao(const QString& t) override { informacoes << t; }
-    void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
-    void vinculoTributacoesRegular() override { ++vinculosRegulares; }
-    void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
-    QList<OcorrenciaInfo> ocorrencias;
-    QStringList informacoes;  // status label
-    QList<QList<TributacaoDivergente>> listasTributacoes;  // tax-binding lists sent to the window
-    int vinculosRegulares = 0;                             // clean tax-binding checks
-    QList<bool> abasTributacao;                            // tax-binding tab shown/hidden on switch-off
-};
 
 struct LojaFrenteTeste {
     int nroloja = 1;
@@ -63,7 +51,7 @@ public:
     ~LojaVendas();
 
     Servico& s() { return *m_servico; }
-    PortaOcorrencias porta;
+    teste::PortaGravadora porta;
     Depuracao dep;
     QStringList tracos;  // every trace point since the start, in order
 
