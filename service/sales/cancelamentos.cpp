@@ -278,9 +278,17 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
         // cancelling receipt is read again.
         if (!pDeletaTabSeqCupom) {
             // Marks the receipt read and writes its sequence row again, as cancelled.
-            if (!insereTabSeqCupom(s, 12, lojaFrente, QString::number(pPDV), QString::number(pCUPOM), chaveDocumento,
-                                   numero.trimmed().isEmpty() ? QStringLiteral("0") : numero, QStringLiteral("0.00"),
-                                   QStringLiteral("0.00"), QString(), pData, 0, m_apoio))
+            if (!insereTabSeqCupom(s,
+                                   {.tipoOperacao = 12,
+                                    .loja = lojaFrente,
+                                    .pdv = QString::number(pPDV),
+                                    .cupom = QString::number(pCUPOM),
+                                    .chave = chaveDocumento,
+                                    .numeroNfe = numero.trimmed().isEmpty() ? QStringLiteral("0") : numero,
+                                    .valPis = QStringLiteral("0.00"),
+                                    .valCofins = QStringLiteral("0.00"),
+                                    .data = pData},
+                                   m_apoio))
                 return false;
         }
 

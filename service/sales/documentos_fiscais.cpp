@@ -279,13 +279,10 @@ DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom, Apoio
     return doc;
 }
 
-bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
-                       const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
-                       const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
-                       ApoioDocumentos& apoio)
+bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos& apoio)
 {
-    const QString pdv = pdvFrente(pPDV);
-    const QString cupom = cupomFrente(pCupom);
+    const QString pdv = pdvFrente(linha.pdv);
+    const QString cupom = cupomFrente(linha.cupom);
     Conexao& gst = s.DM.gst();
     Conexao& vexa = s.DMVexa.vexa();
     try {
@@ -295,23 +292,23 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
         // The sequence row first, the read marks after it: a receipt is marked read only
         // once the back office holds its row, so a refused row leaves it to be read again
         // (and a row written before a failed mark makes the next reading find it carried).
-        if (pTipoOperacao != 6) {
+        if (linha.tipoOperacao != 6) {
             traco(s, QStringLiteral("34"));
             CupomFrente chave;
-            chave.nroloja = pLoja;
+            chave.nroloja = linha.loja;
             chave.pdv = pdv;
             chave.nrocupom = cupom;
-            chave.dataproc = pData;
-            chave.tipooperacao = pTipoOperacao;
-            const bool comDocumento = frenteComDocumentos(s) && !pChave.isEmpty();
+            chave.dataproc = linha.data;
+            chave.tipooperacao = linha.tipoOperacao;
+            const bool comDocumento = frenteComDocumentos(s) && !linha.chave.isEmpty();
 
             QStringList colunas{QStringLiteral("COD_LOJA"),      QStringLiteral("DTA_SEQ"),
                                 QStringLiteral("NUM_PDV"),       QStringLiteral("NUM_SEQ"),
                                 QStringLiteral("FLG_CANCELADO"), QStringLiteral("NUM_VERSAO_ONLINE")};
-            const bool cancelado = pTipoOperacao == 12 || pStatusCFE == 2 || pStatusCFE == 3 || pStatusCFE == 4;
+            const bool cancelado = linha.tipoOperacao == 12 || linha.statusCfe == 2 || linha.statusCfe == 3 || linha.statusCfe == 4;
             QList<ParametroSql> params{
                 {QStringLiteral(":COD_LOJA"), s.pedidos().lojaDoCupom(s, chave)},
-                {QStringLiteral(":DTA_SEQ"), pData},
+                {QStringLiteral(":DTA_SEQ"), linha.data},
                 {QStringLiteral(":NUM_PDV"), numPdv},
                 {QStringLiteral(":NUM_SEQ"), numCupom},
                 {QStringLiteral(":FLG_CANCELADO"), cancelado ? QStringLiteral("S") : QStringLiteral("N")},
@@ -319,16 +316,16 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
             };
             apoio.definirProcesso(QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!"));
             if (comDocumento) {
-                traco(s, QStringLiteral("INSERE SEQ_CUPOM:") + pNumeroNfe);
+                traco(s, QStringLiteral("INSERE SEQ_CUPOM:") + linha.numeroNfe);
                 colunas << QStringLiteral("NUM_CFE") << QStringLiteral("NUM_SERIE_SAT") << QStringLiteral("NUM_CHAVE_CFE")
                         << QStringLiteral("VAL_PIS_SAT") << QStringLiteral("VAL_COFINS_SAT");
-                params.append({QStringLiteral(":NUM_CFE"), numeroDocumento(pNumeroNfe, QStringLiteral("pNumeroNfe"))});
+                params.append({QStringLiteral(":NUM_CFE"), numeroDocumento(linha.numeroNfe, QStringLiteral("pNumeroNfe"))});
                 params.append({QStringLiteral(":NUM_SERIE_SAT"),
-                               serieDocumento(s, pChave, FN_SAT_NFCE_NumSerie(s), pNumFabSat, numPdv,
+                               serieDocumento(s, linha.chave, FN_SAT_NFCE_NumSerie(s), linha.numFabSat, numPdv,
                                               s.estado.CodLoja)});
-                params.append({QStringLiteral(":NUM_CHAVE_CFE"), pChave});
-                params.append({QStringLiteral(":VAL_PIS_SAT"), valorOuNulo(lerValorDocumento(pValPis))});
-                params.append({QStringLiteral(":VAL_COFINS_SAT"), valorOuNulo(lerValorDocumento(pValCofins))});
+                params.append({QStringLiteral(":NUM_CHAVE_CFE"), linha.chave});
+                params.append({QStringLiteral(":VAL_PIS_SAT"), valorOuNulo(lerValorDocumento(linha.valPis))});
+                params.append({QStringLiteral(":VAL_COFINS_SAT"), valorOuNulo(lerValorDocumento(linha.valCofins))});
             }
             const QString sql = QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (") + colunas.join(QStringLiteral(", "))
                                 + QStringLiteral(") VALUES (:") + colunas.join(QStringLiteral(", :"))
@@ -349,10 +346,10 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
 
         traco(s, QStringLiteral("32"));
         apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
-        if (!updateCupomLido(s, pLoja, pdv, cupom, pData))
+        if (!updateCupomLido(s, linha.loja, pdv, cupom, linha.data))
             return false;  // recorded there; the next reading finds the row and marks it
         traco(s, QStringLiteral("33"));
-        AtualizalvRetaguardaNfce(s, 1, pData, pLoja, numCupom, pdv, pChave);
+        AtualizalvRetaguardaNfce(s, 1, linha.data, linha.loja, numCupom, pdv, linha.chave);
 
         // The payment-line mark, for this receipt and no other.
         {
@@ -360,10 +357,10 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
             vexa.executar(QStringLiteral("update fpagtoCupom set fpagtoCupom.lvretaguarda = 1 where "
                                          "fpagtoCupom.nroloja = :codloja and fpagtoCupom.nrocupom = :nrocupom and "
                                          "fpagtoCupom.pdv = :pdv and fpagtoCupom.dataproc = :dataproc"),
-                          {{QStringLiteral(":codloja"), pLoja},
+                          {{QStringLiteral(":codloja"), linha.loja},
                            {QStringLiteral(":nrocupom"), cupom},
                            {QStringLiteral(":pdv"), pdv},
-                           {QStringLiteral(":dataproc"), pData}});
+                           {QStringLiteral(":dataproc"), linha.data}});
             tr.confirmar();
         }
         traco(s, QStringLiteral("FIM - 37"));
@@ -376,9 +373,19 @@ bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString&
 
 bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCupom& documento, ApoioDocumentos& apoio)
 {
-    return insereTabSeqCupom(s, cupom.tipooperacao, cupom.nroloja, cupom.pdv, cupom.nrocupom, documento.chave,
-                             documento.numero, cupom.VPIS, cupom.VCOFINS, cupom.NUM_FAB_SAT, cupom.dataproc,
-                             cupom.STATUS_CFE.trimmed().toInt(), apoio);
+    return insereTabSeqCupom(s,
+                             {.tipoOperacao = cupom.tipooperacao,
+                              .loja = cupom.nroloja,
+                              .pdv = cupom.pdv,
+                              .cupom = cupom.nrocupom,
+                              .chave = documento.chave,
+                              .numeroNfe = documento.numero,
+                              .valPis = cupom.VPIS,
+                              .valCofins = cupom.VCOFINS,
+                              .numFabSat = cupom.NUM_FAB_SAT,
+                              .data = cupom.dataproc,
+                              .statusCfe = cupom.STATUS_CFE.trimmed().toInt()},
+                             apoio);
 }
 
 void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate& /*pDataFim*/,

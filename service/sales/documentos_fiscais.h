@@ -114,10 +114,21 @@ DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom,
 // may come unfilled. PIS and COFINS are point-of-sale texts ("1.25"; "1,25" is taken
 // too), read the same way on every machine. Errors are recorded (standard entry), roll
 // back what this routine began and answer false.
-bool insereTabSeqCupom(Contexto& s, int pTipoOperacao, int pLoja, const QString& pPDV, const QString& pCupom,
-                       const QString& pChave, const QString& pNumeroNfe, const QString& pValPis,
-                       const QString& pValCofins, const QString& pNumFabSat, const QDate& pData, int pStatusCFE,
-                       ApoioDocumentos& apoio = apoioDocumentosPadrao());
+// What a sequence row is written from (the receipt's point-of-sale fields).
+struct LinhaSequencia {
+    int tipoOperacao = 0;  // pTipoOperacao: 6 writes no row, 12 a cancelled one
+    int loja = 0;          // the receipt's point-of-sale store (nroloja)
+    QString pdv;           // may come unfilled ("1")
+    QString cupom;
+    QString chave;         // pChave: access key ("" without document)
+    QString numeroNfe;
+    QString valPis;
+    QString valCofins;
+    QString numFabSat;
+    QDate data;
+    int statusCfe = 0;
+};
+bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos& apoio = apoioDocumentosPadrao());
 // The same for the receipt under the cursor, with the document decided for it.
 bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCupom& documento,
                        ApoioDocumentos& apoio = apoioDocumentosPadrao());

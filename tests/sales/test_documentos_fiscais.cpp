@@ -206,8 +206,17 @@ TEST(DocumentosSequencia, LinhaGravadaConformeOCupom)
         l.fpagto(1, QStringLiteral("001"), kDia, nrocupom, 1);
 
         // Terminal and receipt as numbers, the way the back office keeps them.
-        insereTabSeqCupom(l.s(), c.tipo, 1, QStringLiteral("1"), QString::number(c.cupom), c.chave,
-                          QString::number(c.cupom), c.pis, QStringLiteral("5.77"), c.numFabSat, kDia, c.status);
+        insereTabSeqCupom(l.s(), {.tipoOperacao = c.tipo,
+                                  .loja = 1,
+                                  .pdv = QStringLiteral("1"),
+                                  .cupom = QString::number(c.cupom),
+                                  .chave = c.chave,
+                                  .numeroNfe = QString::number(c.cupom),
+                                  .valPis = c.pis,
+                                  .valCofins = QStringLiteral("5.77"),
+                                  .numFabSat = c.numFabSat,
+                                  .data = kDia,
+                                  .statusCfe = c.status});
 
         EXPECT_EQ(l.lvCupom(1, QStringLiteral("001"), kDia, nrocupom), 1);
         EXPECT_EQ(l.contar(l.mov(), QStringLiteral("SELECT lvretaguarda FROM fpagtoCupom WHERE nrocupom = ?"), {nrocupom}), 1);
@@ -330,8 +339,16 @@ TEST(DocumentosSequencia, FalhaRegistraEOCupomFicaParaNovaLeitura)
             l.executar(l.bo(), QStringLiteral("INSERT INTO TST_FALHA_PROGRAMADA (NOM_TABELA, TIPO_FALHA) VALUES ('TAB_SEQ_CUPOM', 'ERRO')"));
         const QString nrocupom = QStringLiteral("%1").arg(c.cupom, 6, 10, QLatin1Char('0'));
         l.cupom(1, QStringLiteral("001"), kDia, nrocupom);
-        EXPECT_FALSE(insereTabSeqCupom(l.s(), 1, 1, QStringLiteral("001"), nrocupom, chaveNfce(1, c.cupom),
-                                       QString::number(c.cupom), c.pis, QStringLiteral("0.20"), QString(), kDia, 1));
+        EXPECT_FALSE(insereTabSeqCupom(l.s(), {.tipoOperacao = 1,
+                                               .loja = 1,
+                                               .pdv = QStringLiteral("001"),
+                                               .cupom = nrocupom,
+                                               .chave = chaveNfce(1, c.cupom),
+                                               .numeroNfe = QString::number(c.cupom),
+                                               .valPis = c.pis,
+                                               .valCofins = QStringLiteral("0.20"),
+                                               .data = kDia,
+                                               .statusCfe = 1}));
         EXPECT_FALSE(linhaSeq(l, c.cupom));
         // Without its row the receipt is not marked read: the next cycle reads it again.
         EXPECT_EQ(l.lvCupom(1, QStringLiteral("001"), kDia, nrocupom), 0);
