@@ -8,6 +8,7 @@
 //
 // Needs the private servers of scripts/bench (DRAVO_TEST_MYSQL_*, FIREBIRD).
 
+#include "loja_online.h"
 #include "porta_gravadora.h"
 #include "common/cipher.h"
 #include "common/vizir_record.h"
@@ -57,83 +58,35 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const auto servidor = testdb::MariaDbServer::fromEnvironment();
-        const auto pos = testdb::createPosDatabases(servidor, QStringLiteral("bench"));
-        const QString fdb = testdb::uniqueTempPath(QStringLiteral("bench.fdb"));
-        testdb::createBackOfficeDatabase(fdb);
-        QTemporaryDir dir;
-        const QString cnpj = QStringLiteral("11222333000181");
-        const QDate hoje = QDate::currentDate();
+        // The shared started store of the tests: one store on both sides, the day opened,
+        // three tax situations bound, online. The bench adds its terminals and its day.
+        teste::LojaOnline loja;
+        Servico& s = *loja.s;
+        const QDate hoje = loja.hoje;
+        for (int t = 2; t <= terminals; ++t)
+            loja.amb.executar(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, ?)"), {t});
         {
-            testdb::ScopedConnection bo(testdb::openFirebird(testdb::FirebirdLocation{fdb}, testdb::uniqueConnectionName()));
-            exec(bo.db(), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, FLG_DESATIVADA, DTA_ABRE_DIA) VALUES (1, 'LOJA 1', ?, 'N', ?)"),
-                 {cnpj, Decrypt2(hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 06:00:00"))});
-            for (int t = 1; t <= terminals; ++t)
-                exec(bo.db(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, ?)"), {t});
-            testdb::ScopedConnection ctl(testdb::openMariaDb(servidor, pos.controle, testdb::uniqueConnectionName()));
-            exec(ctl.db(), QStringLiteral("INSERT INTO pf_loja (nroloja, cgc, versao) VALUES (1, ?, 5000)"), {cnpj});
-            // Tax codes bound on both sides: taxed 18 %, exempt, substitution.
-            const struct {
-                const char* frente;
-                const char* ident;
-                int cod, tipo;
-                double icms;
-            } tributos[] = {{"1", "T", 1, 0, 18}, {"I", "I", 2, 1, 0}, {"F", "F", 3, 3, 0}};
-            for (const auto& t : tributos) {
-                exec(bo.db(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, ?, ?, ?, 0)"),
-                     {t.cod, QStringLiteral("0%1").arg(t.cod), t.tipo, t.icms});
-                exec(ctl.db(), QStringLiteral("INSERT INTO tributacoes (codigo, percentual, Identificacao) VALUES (?, ?, ?)"),
-                     {QLatin1String(t.frente), t.icms, QLatin1String(t.ident)});
-                exec(ctl.db(), QStringLiteral("INSERT INTO converteTributacao (nroloja, tributacao, codTrib, tiporetag) VALUES (1, ?, ?, 16)"),
-                     {QLatin1String(t.frente), QStringLiteral("0%1").arg(t.cod)});
-            }
-            testdb::ScopedConnection mov(testdb::openMariaDb(servidor, pos.movimento, testdb::uniqueConnectionName()));
-            exec(mov.db(), QStringLiteral("START TRANSACTION"));
+            QSqlDatabase mov = loja.amb.mov();
+            exec(mov, QStringLiteral("START TRANSACTION"));
             for (int i = 1; i <= receipts; ++i) {
                 const QString pdv = QStringLiteral("%1").arg(1 + i % terminals, 3, 10, QLatin1Char('0'));
                 const QString numero = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
                 const bool cancela = i % 50 == 0 && i > 50;
-                exec(mov.db(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, cupcancel, FlagFimCupom, total) VALUES (1, ?, ?, ?, ?, ?, 1, 30)"),
+                exec(mov, QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, cupcancel, FlagFimCupom, total) VALUES (1, ?, ?, ?, ?, ?, 1, 30)"),
                      {pdv, hoje, numero, cancela ? 12 : 1, cancela ? i - 50 : 0});
                 static const char* const codigos[] = {"1", "I", "F"};
                 for (int item = 1; item <= 3; ++item)
-                    exec(mov.db(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, quantidade, valor, valororiginal, valorunitario, tributaca, horaminseg, Estornado) "
-                                                  "VALUES (1, ?, ?, ?, ?, ?, 1, 10, 10, 10, ?, '10:00:00', 0)"),
+                    exec(mov, QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, quantidade, valor, valororiginal, valorunitario, tributaca, horaminseg, Estornado) "
+                                             "VALUES (1, ?, ?, ?, ?, ?, 1, 10, 10, 10, ?, '10:00:00', 0)"),
                          {pdv, hoje, numero, item, QStringLiteral("78910000%1").arg(item * 1000 + i % 97, 5, 10, QLatin1Char('0')),
                           QLatin1String(codigos[item - 1])});
-                exec(mov.db(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, ?, ?, ?, 1, 1, 30)"),
+                exec(mov, QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, ?, ?, ?, 1, 1, 30)"),
                      {pdv, hoje, numero});
             }
-            exec(mov.db(), QStringLiteral("COMMIT"));
+            exec(mov, QStringLiteral("COMMIT"));
         }
-        VizirRecord r;
-        r.definirValor(1, QStringLiteral("LOCALHOST"));
-        r.definirValor(5, fdb);
-        r.definirValor(13, QStringLiteral("SYSDBA"));
-        r.definirValor(44, QStringLiteral("%1:%2").arg(servidor.host).arg(servidor.port));
-        r.definirValor(45, pos.movimento);
-        r.definirValor(46, QStringLiteral("1"));
-        r.definirValor(47, servidor.user);
-        r.definirValor(48, servidor.password);
-        r.definirValor(61, pos.controle);
-        r.definirValor(63, servidor.user);
-        r.definirValor(64, servidor.password);
-        r.definirValor(77, cnpj);
-        QString erro;
-        const QString vizir = QDir(dir.path()).filePath(QStringLiteral("VIZIR.XML"));
-        r.gravar(vizir, &erro);
-
-        teste::PortaGravadora porta;
-        Depuracao dep;
-        OpcoesServico op;
-        op.caminhoVizir = vizir;
-        op.caminhoIni = QDir(dir.path()).filePath(QStringLiteral("DRAVOVEXA.ini"));
-        op.maquina = IdentidadeMaquina{QStringLiteral("BENCH"), dir.path() + QLatin1Char('/'), QStringLiteral("10.0.0.1"), QStringLiteral("bench")};
-        Servico s(porta, dep, op);
-        ExtensoesCiclo ciclo(s);
-        s.definirExtensoes(&ciclo);
-        if (!s.FormCreate())
-            throw std::runtime_error("início do serviço falhou");
+        teste::PortaGravadora& porta = loja.porta;
+        ExtensoesCiclo& ciclo = *loja.ext;
         qint64 instrucoes = 0;
         QHash<QString, qint64> porInstrucao;
         const auto contar = [&](const QString& sql) {
@@ -143,7 +96,6 @@ int main(int argc, char** argv)
         s.DM.gst().aoExecutar = contar;
         s.DMVexa.vexa().aoExecutar = contar;
         s.DMVexa.controle().aoExecutar = contar;
-        s.tsOnlineClick(true);
 
         const qint64 preparacoesAntes = ConsultaPreparada::totalPreparacoes();
         const qint64 execucoesAntes = ConsultaPreparada::totalExecucoes();
@@ -161,13 +113,7 @@ int main(int argc, char** argv)
         const double segundos = t.elapsed() / 1000.0;
         rusage uso{};
         getrusage(RUSAGE_SELF, &uso);
-        qint64 itens = 0;
-        {
-            testdb::ScopedConnection bo(testdb::openFirebird(testdb::FirebirdLocation{fdb}, testdb::uniqueConnectionName()));
-            QSqlQuery q(bo.db());
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")) && q.next())
-                itens = q.value(0).toLongLong();
-        }
+        const qint64 itens = loja.amb.contar(loja.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV"));
         const double porCupom = transferidos ? 1.0 / transferidos : 0.0;
         std::printf("receipts=%d terminals=%d cycles=%d carried=%d other=%d items_in_back_office=%lld\n", receipts, terminals,
                     ciclos, transferidos, outros, itens);
@@ -185,8 +131,6 @@ int main(int argc, char** argv)
         std::printf("most frequent statements (per receipt):\n");
         for (qsizetype i = 0; i < ordem.size() && i < 12; ++i)
             std::printf("  %6.2f  %s\n", ordem[i].first * porCupom, qPrintable(ordem[i].second));
-        testdb::dropPosDatabases(servidor, pos);
-        QFile::remove(fdb);
         return transferidos + outros >= receipts ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_ciclo: %s\n", e.what());
