@@ -172,6 +172,32 @@ QString Dialeto::comandoUsuarioOnline() const
     return oracle() ? QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;") : QString();
 }
 
+QString Dialeto::literalData(const QDate& data) const
+{
+    if (oracle())
+        return QStringLiteral("TO_DATE('%1','DD/MM/YYYY')").arg(data.toString(QStringLiteral("dd/MM/yyyy")));
+    if (sqlServer())
+        return QLatin1Char('\'') + data.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + data.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\'');
+}
+
+QString Dialeto::inicioTexto(const QString& campo, int n) const
+{
+    const QString largura = QString::number(n);
+    if (oracle())
+        return QStringLiteral("SUBSTR(%1, 1, %2)").arg(campo, largura);
+    if (sqlServer())
+        return QStringLiteral("SUBSTRING(%1, 1, %2)").arg(campo, largura);
+    return QStringLiteral("SUBSTRING(%1 FROM 1 FOR %2)").arg(campo, largura);
+}
+
+QString Dialeto::operadorConcatenacao() const { return sqlServer() ? QStringLiteral(" + ") : QStringLiteral(" || "); }
+
+QString Dialeto::parametroPadrao(const QString& parametro, int largura) const
+{
+    return firebird() ? QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(parametro).arg(largura) : parametro;
+}
+
 QString consultaTesteConexao(const QString& driver)
 {
     if (driver == QLatin1String("QIBASE"))

@@ -58,6 +58,21 @@ public:
     // The statement that marks the session as the service's work before a receipt's
     // writes (Oracle: SET_USUARIO context 'ONLINE'); empty on the other kinds.
     QString comandoUsuarioOnline() const;
+    // A date literal that does not depend on the session's settings:
+    // '15.03.2024' (Firebird), '20240315' (SQL Server), TO_DATE('15/03/2024','DD/MM/YYYY').
+    QString literalData(const QDate& data) const;
+    // The first n characters of a text: SUBSTRING(c FROM 1 FOR n) / SUBSTRING(c, 1, n) /
+    // SUBSTR(c, 1, n).
+    QString inicioTexto(const QString& campo, int n) const;
+    // The text concatenation operator, with its spaces (" || ", " + " on SQL Server).
+    QString operadorConcatenacao() const;
+    // Whether LIKE also reads "[" as the start of a character class (SQL Server): such a
+    // character of a literal pattern must be escaped.
+    bool likeComClasses() const { return sqlServer(); }
+    // A bound LIKE pattern as the statement takes it: Firebird sizes a bare parameter
+    // after the column (a longer text would fail), so it is cast to a wide text there.
+    QString parametroPadrao(const QString& parametro, int largura) const;
+
     // Whether a tax record of type 6 counts as not taxed ("N"): true except on Oracle,
     // where type 6 falls with the taxed records.
     bool tipo6NaoTributado() const { return !oracle(); }

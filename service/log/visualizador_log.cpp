@@ -64,32 +64,18 @@ namespace {
 
 // A date as a literal of this database kind, written from the date itself (never from
 // what the operator typed) in a form that does not depend on the session's settings.
-QString literalData(const Dialeto& d, const QDate& data)
-{
-    if (d.oracle())
-        return QStringLiteral("TO_DATE('%1','DD/MM/YYYY')").arg(data.toString(QStringLiteral("dd/MM/yyyy")));
-    if (d.sqlServer())
-        return QLatin1Char('\'') + data.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
-    return QLatin1Char('\'') + data.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\'');
-}
+QString literalData(const Dialeto& d, const QDate& data) { return d.literalData(data); }
 
 // A text of the list cut to its width first, so that a longer one cannot fail the cast.
 QString textoCortado(const Dialeto& d, const QString& campo)
 {
-    const QString largura = QString::number(kLarguraTextoLog);
-    QString corte;
-    if (d.oracle())
-        corte = QStringLiteral("SUBSTR(%1, 1, %2)").arg(campo, largura);
-    else if (d.sqlServer())
-        corte = QStringLiteral("SUBSTRING(%1, 1, %2)").arg(campo, largura);
-    else
-        corte = QStringLiteral("SUBSTRING(%1 FROM 1 FOR %2)").arg(campo, largura);
-    return QStringLiteral("CAST(%1 AS VARCHAR(%2)) AS %3").arg(corte, largura, campo);
+    return QStringLiteral("CAST(%1 AS VARCHAR(%2)) AS %3")
+        .arg(d.inicioTexto(campo, kLarguraTextoLog), QString::number(kLarguraTextoLog), campo);
 }
 
 QString concatenacao(const Dialeto& d, const QStringList& literais, const QStringList& campos)
 {
-    const QString operador = d.sqlServer() ? QStringLiteral(" + ") : QStringLiteral(" || ");
+    const QString operador = d.operadorConcatenacao();
     QStringList partes;
     for (int i = 0; i < literais.size(); ++i) {
         partes << literais.at(i);
@@ -118,7 +104,7 @@ QString padraoContem(const Dialeto& d, const QString& texto)
     padrao.reserve(texto.size() + 8);
     for (const QChar c : texto.toUpper()) {
         // SQL Server also reads "[" as the start of a character class.
-        if (c == kEscape || c == QLatin1Char('%') || c == QLatin1Char('_') || (d.sqlServer() && c == QLatin1Char('[')))
+        if (c == kEscape || c == QLatin1Char('%') || c == QLatin1Char('_') || (d.likeComClasses() && c == QLatin1Char('[')))
             padrao += kEscape;
         padrao += c;
     }
@@ -190,8 +176,7 @@ ConsultaLog montarConsultaLog(const Dialeto& d, int codLoja, const FiltroLog& fi
         } else {
             // Firebird sizes the pattern after the column; a text longer than a short column
             // must find nothing, not fail.
-            const QString padrao = d.firebird() ? QStringLiteral("CAST(:FILTRO AS VARCHAR(%1))").arg(kLarguraPadraoFirebird)
-                                                : QStringLiteral(":FILTRO");
+            const QString padrao = d.parametroPadrao(QStringLiteral(":FILTRO"), kLarguraPadraoFirebird);
             condicoes << QStringLiteral("UPPER(%1) LIKE %2 ESCAPE '%3'").arg(filtro.coluna, padrao, kEscape);
             c.parametros.append({QStringLiteral(":FILTRO"), padraoContem(d, filtro.texto)});
         }

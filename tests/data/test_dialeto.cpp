@@ -135,3 +135,26 @@ TEST(Dialeto, OperacoesDeTextoOrdemEUsuario)
         EXPECT_EQ(d.tipo6NaoTributado(), k.tipo6NaoTributado);
     }
 }
+
+TEST(Dialeto, DatasTrechosConcatenacaoEPadroes)
+{
+    const QDate d(2024, 3, 15);
+    const struct {
+        int bd;
+        const char *data, *inicio, *concatena, *padrao;
+        bool classes;
+    } casos[] = {
+        {0, "'15.03.2024'", "SUBSTRING(T FROM 1 FOR 10)", " || ", "CAST(:F AS VARCHAR(80))", false},
+        {2, "'20240315'", "SUBSTRING(T, 1, 10)", " + ", ":F", true},
+        {3, "TO_DATE('15/03/2024','DD/MM/YYYY')", "SUBSTR(T, 1, 10)", " || ", ":F", false},
+    };
+    for (const auto& k : casos) {
+        const Dialeto dl(k.bd);
+        SCOPED_TRACE(k.bd);
+        EXPECT_EQ(dl.literalData(d), QString::fromUtf8(k.data));
+        EXPECT_EQ(dl.inicioTexto(QStringLiteral("T"), 10), QString::fromUtf8(k.inicio));
+        EXPECT_EQ(dl.operadorConcatenacao(), QString::fromUtf8(k.concatena));
+        EXPECT_EQ(dl.parametroPadrao(QStringLiteral(":F"), 80), QString::fromUtf8(k.padrao));
+        EXPECT_EQ(dl.likeComClasses(), k.classes);
+    }
+}
