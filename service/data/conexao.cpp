@@ -86,8 +86,11 @@ void Conexao::lembrarAnexo()
         return;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (q.exec(sql) && q.next())
+    if (q.exec(sql) && q.next()) {
         m_anexo = q.value(0);
+        m_bancoDoAnexo = m_db.hostName() + QLatin1Char('|') + QString::number(m_db.port()) + QLatin1Char('|')
+                         + m_db.databaseName();
+    }
     q.finish();
     q = QSqlQuery();  // its own transaction ends with it
 }
@@ -102,6 +105,11 @@ void Conexao::encerrarAnexoAnterior()
     if (sql.isEmpty() || !m_anexoAnterior.isValid())
         return;
     const QVariant anterior = std::exchange(m_anexoAnterior, QVariant());
+    // Only an attachment of this same database (an id means nothing in another one).
+    const QString banco = m_db.hostName() + QLatin1Char('|') + QString::number(m_db.port()) + QLatin1Char('|')
+                          + m_db.databaseName();
+    if (banco != m_bancoDoAnexo)
+        return;
     if (!m_db.transaction())
         return;
     QSqlQuery q(m_db);

@@ -100,6 +100,7 @@ private:
     QList<ConsultaPreparada*> m_mantidas;
     std::map<QString, std::unique_ptr<ConsultaPreparada>> m_porTexto;  // mantida()
     QVariant m_anexo, m_anexoAnterior;
+    QString m_bancoDoAnexo;  // server, port and database of m_anexo
     int m_geracao = 0;
     bool m_emTransacao = false;
     int m_numeroTransacao = 0;
