@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include "bandeja.h"
+#include "icone.h"
+
 #include "chave_alternancia.h"
 #include "common/ui/fila_mensagens.h"
 #include "common/ui/mensagem_sistema.h"
@@ -118,48 +121,6 @@ void preencherModelo(QStandardItemModel* modelo, const QList<QStringList>& linha
     }
 }
 
-// The program's icon: a rounded slate-blue tile with two opposite arrows (the movement
-// between the point of sale and the back office).
-QIcon iconeAplicacao()
-{
-    QIcon icone;
-    for (int lado : {16, 22, 32, 48, 64}) {
-        QPixmap pix(lado, lado);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = lado / 16.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x3d, 0x6f, 0xad));
-        p.drawRoundedRect(QRectF(0.5 * u, 0.5 * u, 15 * u, 15 * u), 3 * u, 3 * u);
-        p.setBrush(Qt::white);
-        QPainterPath direita;
-        direita.moveTo(3 * u, 5 * u);
-        direita.lineTo(10 * u, 5 * u);
-        direita.lineTo(10 * u, 2.8 * u);
-        direita.lineTo(13.2 * u, 6 * u);
-        direita.lineTo(10 * u, 9.2 * u);
-        direita.lineTo(10 * u, 7 * u);
-        direita.lineTo(3 * u, 7 * u);
-        direita.closeSubpath();
-        p.drawPath(direita);
-        p.setBrush(QColor(0xbf, 0xd6, 0xf2));
-        QPainterPath esquerda;
-        esquerda.moveTo(13 * u, 9 * u);
-        esquerda.lineTo(6 * u, 9 * u);
-        esquerda.lineTo(6 * u, 6.8 * u);
-        esquerda.lineTo(2.8 * u, 10 * u);
-        esquerda.lineTo(6 * u, 13.2 * u);
-        esquerda.lineTo(6 * u, 11 * u);
-        esquerda.lineTo(13 * u, 11 * u);
-        esquerda.closeSubpath();
-        p.drawPath(esquerda);
-        p.end();
-        icone.addPixmap(pix);
-    }
-    return icone;
-}
-
 // Ends the application's event loop with `codigo`: from the loop itself, so that it also
 // holds when asked for before the loop has started.
 void sairDaAplicacao(int codigo)
@@ -245,7 +206,7 @@ MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* par
 MainWindow::~MainWindow()
 {
     if (m_bandeja)
-        m_bandeja->hide();
+        m_bandeja->esconder();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -697,18 +658,8 @@ QWidget* MainWindow::criarAbaMonitoramento()
 
 void MainWindow::criarBandeja()
 {
-    m_bandeja = new QSystemTrayIcon(windowIcon(), this);
-    m_bandeja->setObjectName(QStringLiteral("TrayIcon1"));
-    m_bandeja->setToolTip(windowTitle());
-    m_menuBandeja = new QMenu(this);
-    QAction* abrir = m_menuBandeja->addAction(QStringLiteral("Abrir"));
-    abrir->setObjectName(QStringLiteral("Abrir1"));
-    connect(abrir, &QAction::triggered, this, &MainWindow::restaurarDaBandeja);
-    m_bandeja->setContextMenu(m_menuBandeja);
-    connect(m_bandeja, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
-        if (motivo == QSystemTrayIcon::DoubleClick)
-            restaurarDaBandeja();
-    });
+    m_bandeja = new Bandeja(windowIcon(), windowTitle(), this);
+    connect(m_bandeja, &Bandeja::restaurar, this, &MainWindow::restaurarDaBandeja);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -817,7 +768,7 @@ void MainWindow::mostrarInformacao(const QString& texto)
 void MainWindow::mostrarLegenda(const QString& texto)
 {
     setWindowTitle(texto);
-    m_bandeja->setToolTip(texto);
+    m_bandeja->definirDica(texto);
 }
 
 void MainWindow::mostrarMensagem(TipoMensagem tipo, const QString& titulo, const QString& texto)
@@ -896,7 +847,7 @@ void MainWindow::concluirFechamento()
 {
     m_podeFechar = true;
     if (m_bandeja)
-        m_bandeja->hide();
+        m_bandeja->esconder();
     close();
     sairDaAplicacao(0);
 }
@@ -1063,15 +1014,12 @@ void MainWindow::irParaBandeja()
     if (!bandejaDisponivel())
         return;
     hide();
-    m_bandeja->setToolTip(windowTitle());
-    m_bandeja->show();
-    const QString texto = kTextoBalao + QString::number(m_codLoja);
-    m_bandeja->showMessage(kLegenda, texto, QSystemTrayIcon::Information, 5000);
+    m_bandeja->mostrar(windowTitle(), kLegenda, kTextoBalao + QString::number(m_codLoja));
 }
 
 void MainWindow::restaurarDaBandeja()
 {
-    m_bandeja->hide();
+    m_bandeja->esconder();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     showNormal();
     raise();

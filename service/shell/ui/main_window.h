@@ -33,6 +33,7 @@ class QTableView;
 
 namespace dravo {
 
+class Bandeja;
 class ChaveAlternancia;
 class Depuracao;
 class Engine;
@@ -216,8 +217,7 @@ private:
     QPlainTextEdit* m_memoMonitor = nullptr;
 
     // Notification area.
-    QSystemTrayIcon* m_bandeja = nullptr;
-    QMenu* m_menuBandeja = nullptr;
+    Bandeja* m_bandeja = nullptr;
 
     bool m_aplicandoConfiguracao = false;  // controls set from the engine: no commands back
     bool m_online = false;
