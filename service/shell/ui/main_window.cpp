@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "bandeja.h"
+#include "componentes.h"
+#include "pagina_tributacoes.h"
 #include "icone.h"
 
 #include "chave_alternancia.h"
@@ -80,46 +82,6 @@ QDateEdit* novoCampoData(const QString& nome, QWidget* parent)
     return data;
 }
 
-QLabel* novoRotulo(const QString& texto, QWidget* parent, const QString& nome = QString())
-{
-    auto* rotulo = new QLabel(texto, parent);
-    if (!nome.isEmpty())
-        rotulo->setObjectName(nome);
-    return rotulo;
-}
-
-QTableView* novaGrade(QStandardItemModel* modelo, const QString& nome, QWidget* parent)
-{
-    auto* grade = new QTableView(parent);
-    grade->setObjectName(nome);
-    grade->setModel(modelo);
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    grade->setAlternatingRowColors(true);
-    grade->setWordWrap(false);
-    grade->verticalHeader()->setVisible(false);
-    grade->verticalHeader()->setDefaultSectionSize(20);
-    grade->horizontalHeader()->setHighlightSections(false);
-    grade->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return grade;
-}
-
-void preencherModelo(QStandardItemModel* modelo, const QList<QStringList>& linhas)
-{
-    modelo->removeRows(0, modelo->rowCount());
-    const int colunas = modelo->columnCount();
-    for (const QStringList& linha : linhas) {
-        QList<QStandardItem*> itens;
-        itens.reserve(colunas);
-        for (int c = 0; c < colunas; ++c) {
-            auto* item = new QStandardItem(c < linha.size() ? linha.at(c) : QString());
-            item->setEditable(false);
-            itens.append(item);
-        }
-        modelo->appendRow(itens);
-    }
-}
 
 // Ends the application's event loop with `codigo`: from the loop itself, so that it also
 // holds when asked for before the loop has started.
@@ -293,11 +255,7 @@ QStringList MainWindow::colunasLog()
     return titulos;
 }
 
-QStringList MainWindow::colunasTributacoes()
-{
-    return {QStringLiteral("Cód. Tributação Praxal"), QStringLiteral("Cód. Tributação PDV Praxal"),
-            QStringLiteral("ICMS Praxal"), QStringLiteral("Cód. Tributação Frente"), QStringLiteral("ICMS Frente")};
-}
+QStringList MainWindow::colunasTributacoes() { return PaginaTributacoes::colunas(); }
 
 QWidget* MainWindow::criarAbaPrincipal()
 {
@@ -588,44 +546,10 @@ QWidget* MainWindow::criarPaginaParametros()
 
 QWidget* MainWindow::criarAbaTributacoes()
 {
-    auto* aba = new QWidget;
-    aba->setObjectName(QStringLiteral("tbsTributacoes"));
-    auto* l = new QVBoxLayout(aba);
-    l->setContentsMargins(10, 8, 10, 8);
-    l->setSpacing(6);
-
-    auto* topo = new QHBoxLayout;
-    topo->addWidget(novoRotulo(QStringLiteral("Regularize as divergências de amarração de tributação abaixo:"), aba));
-    topo->addStretch(1);
-    auto* atualizar = new QPushButton(QStringLiteral("Atualizar"), aba);
-    atualizar->setObjectName(QStringLiteral("btnAtualizarTrib"));
-    connect(atualizar, &QPushButton::clicked, this, &MainWindow::atualizacaoTributacoesSolicitada);
-    topo->addWidget(atualizar);
-    l->addLayout(topo);
-
-    // The five captions, then DES_INCIDENCIA, which the grid keeps hidden.
-    const QStringList colunas = colunasTributacoes() << QStringLiteral("DES_INCIDENCIA");
-    m_modeloTributacoes = new QStandardItemModel(0, colunas.size(), this);
-    m_modeloTributacoes->setHorizontalHeaderLabels(colunas);
-    auto* grade = novaGrade(m_modeloTributacoes, QStringLiteral("dbgTributacoes"), aba);
-    grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grade->setColumnHidden(colunas.size() - 1, true);
-    l->addWidget(grade, 1);
-
-    auto* legenda = new QHBoxLayout;
-    legenda->setSpacing(18);
-    for (const char* texto : {"FF - Substituição", "II - Isento", "E - Outros ICMS", "NN - Não Tributado"})
-        legenda->addWidget(novoRotulo(QString::fromUtf8(texto), aba));
-    legenda->addStretch(1);
-    l->addLayout(legenda);
-    auto* regra = new QLabel(
-        QStringLiteral("*A inconsistência de amarração de tributações inativa a leitura da aplicação, exceto amarração inexistente."),
-        aba);
-    QPalette p = regra->palette();
-    p.setColor(QPalette::WindowText, QColor(0xff, 0xc8, 0x57));
-    regra->setPalette(p);
-    l->addWidget(regra);
-    return aba;
+    m_paginaTributacoes = new PaginaTributacoes;
+    connect(m_paginaTributacoes, &PaginaTributacoes::atualizacaoSolicitada, this,
+            &MainWindow::atualizacaoTributacoesSolicitada);
+    return m_paginaTributacoes;
 }
 
 QWidget* MainWindow::criarAbaMonitoramento()
@@ -751,10 +675,7 @@ void MainWindow::mostrarDataLog(const QDate& data)
     reiniciarFiltrosLog(data);
 }
 
-void MainWindow::preencherTributacoes(const QList<QStringList>& linhas)
-{
-    preencherModelo(m_modeloTributacoes, linhas);
-}
+void MainWindow::preencherTributacoes(const QList<QStringList>& linhas) { m_paginaTributacoes->preencher(linhas); }
 
 // ---------------------------------------------------------------------------------------
 // Events of the engine
@@ -870,12 +791,7 @@ void MainWindow::mostrarAbaTributacoes(bool mostrar)
 
 void MainWindow::mostrarTributacoesDivergentes(const QList<TributacaoDivergente>& lista)
 {
-    QList<QStringList> linhas;
-    linhas.reserve(lista.size());
-    for (const TributacaoDivergente& d : lista)
-        linhas.append({d.COD_TRIB_INT_PRAXAL, d.COD_TRIB_PRAXAL, d.VAL_ICMS_RET, d.COD_TRIB_PDV, d.VAL_ICMS_FRNT,
-                       d.DES_INCIDENCIA});
-    preencherTributacoes(linhas);
+    m_paginaTributacoes->mostrar(lista);
 }
 
 void MainWindow::sairDaAbaTributacoes()

@@ -38,6 +38,7 @@ class ChaveAlternancia;
 class Depuracao;
 class Engine;
 class FilaMensagens;
+class PaginaTributacoes;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -213,7 +214,7 @@ private:
     QPushButton* m_btnTesteEnvio = nullptr;
 
     // Tax-binding divergences and monitor.
-    QStandardItemModel* m_modeloTributacoes = nullptr;
+    PaginaTributacoes* m_paginaTributacoes = nullptr;
     QPlainTextEdit* m_memoMonitor = nullptr;
 
     // Notification area.
