@@ -2,6 +2,7 @@
 
 #include "bandeja.h"
 #include "componentes.h"
+#include "pagina_depuracao.h"
 #include "pagina_tributacoes.h"
 #include "icone.h"
 
@@ -160,7 +161,6 @@ MainWindow::MainWindow(Depuracao& depuracao, const QString& versao, QWidget* par
         Q_EMIT abaAlterada(indice);
     });
 
-    ligarDepuracao();
     criarBandeja();
     definirVersao(versao);
 }
@@ -337,68 +337,9 @@ QWidget* MainWindow::criarAbaPrincipal()
 
 QWidget* MainWindow::criarAbaDepuracao()
 {
-    auto* aba = new QWidget;
-    aba->setObjectName(QStringLiteral("tbsDepuracao"));
-    auto* l = new QHBoxLayout(aba);
-    l->setContentsMargins(10, 8, 10, 8);
-    l->setSpacing(12);
-
-    auto* coluna = new QVBoxLayout;
-    coluna->setSpacing(6);
-    m_cbModo = new QCheckBox(QStringLiteral("Ativar modo depuração?"), aba);
-    m_cbModo->setObjectName(QStringLiteral("CB_ModoDepuracao"));
-    m_cbArquivo = new QCheckBox(QStringLiteral("Depurar por arquivo?"), aba);
-    m_cbArquivo->setObjectName(QStringLiteral("CB_depuraArquivo"));
-    m_cbPasso = new QCheckBox(QStringLiteral("Step-By-Step"), aba);
-    m_cbPasso->setObjectName(QStringLiteral("chkDepStep"));
-    coluna->addWidget(m_cbModo);
-    coluna->addWidget(m_cbArquivo);
-    coluna->addWidget(m_cbPasso);
-    coluna->addSpacing(4);
-
-    auto* botoes = new QHBoxLayout;
-    m_btnAvancar = new QPushButton(QStringLiteral("Avançar"), aba);
-    m_btnAvancar->setObjectName(QStringLiteral("btnDepAvancar"));
-    m_btnAvancar->setEnabled(false);
-    auto* limpar = new QPushButton(QStringLiteral("Limpar"), aba);
-    limpar->setObjectName(QStringLiteral("btnLimparMemoDep"));
-    botoes->addWidget(m_btnAvancar);
-    botoes->addWidget(limpar);
-    coluna->addLayout(botoes);
-    coluna->addStretch(1);
-
-    m_btnQuadrivo = new QPushButton(QStringLiteral("Quadrivo"), aba);
-    m_btnQuadrivo->setObjectName(QStringLiteral("btnQuadrivo"));
-    m_btnQuadrivo->setIcon(windowIcon().isNull() ? iconeAplicacao() : windowIcon());
-    m_btnQuadrivo->setMinimumHeight(28);
-    connect(m_btnQuadrivo, &QPushButton::clicked, this, &MainWindow::quadrivoSolicitado);
-    coluna->addWidget(m_btnQuadrivo);
-
-    auto* lateral = new QWidget(aba);
-    lateral->setLayout(coluna);
-    lateral->setFixedWidth(210);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(lateral);
-
-    auto* direita = new QVBoxLayout;
-    direita->setSpacing(4);
-    m_memoDepuracao = new QPlainTextEdit(aba);
-    m_memoDepuracao->setObjectName(QStringLiteral("memoDepuracao"));
-    m_memoDepuracao->setReadOnly(true);
-    m_memoDepuracao->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_memoDepuracao->setMaximumBlockCount(kMaxLinhasDepuracao);
-    m_memoDepuracao->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    direita->addWidget(m_memoDepuracao, 1);
-    auto* atencao = new QLabel(QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da veltrona."), aba);
-    atencao->setObjectName(QStringLiteral("lblAtencaoDepuracao"));
-    QPalette p = atencao->palette();
-    p.setColor(QPalette::WindowText, QColor(0xff, 0xc8, 0x57));
-    atencao->setPalette(p);
-    direita->addWidget(atencao);
-    l->addLayout(direita, 1);
-
-    connect(limpar, &QPushButton::clicked, m_memoDepuracao, &QPlainTextEdit::clear);
-    return aba;
+    m_paginaDepuracao = new PaginaDepuracao(m_depuracao, windowIcon().isNull() ? iconeAplicacao() : windowIcon());
+    connect(m_paginaDepuracao, &PaginaDepuracao::quadrivoSolicitado, this, &MainWindow::quadrivoSolicitado);
+    return m_paginaDepuracao;
 }
 
 QWidget* MainWindow::criarAbaProcessos()
@@ -587,47 +528,6 @@ void MainWindow::criarBandeja()
 }
 
 // ---------------------------------------------------------------------------------------
-// Debug page
-
-void MainWindow::ligarDepuracao()
-{
-    connect(m_cbModo, &QCheckBox::clicked, this, [this](bool marcado) {
-        // The trace object unticks the file and step options itself; the page follows.
-        m_depuracao.definirModo(marcado);
-        sincronizarDepuracao();
-    });
-    connect(m_cbArquivo, &QCheckBox::clicked, this, [this](bool marcado) {
-        m_depuracao.definirArquivo(marcado);
-        sincronizarDepuracao();
-    });
-    connect(m_cbPasso, &QCheckBox::clicked, this, [this](bool marcado) {
-        m_depuracao.definirPassoAPasso(marcado);
-        sincronizarDepuracao();
-    });
-    connect(m_btnAvancar, &QPushButton::clicked, this, [this] {
-        m_btnAvancar->setEnabled(false);
-        m_depuracao.avancar();
-    });
-    // Queued in every case: lines of both threads keep the order they were traced in.
-    connect(&m_depuracao, &Depuracao::linha, m_memoDepuracao, &QPlainTextEdit::appendPlainText, Qt::QueuedConnection);
-    connect(&m_depuracao, &Depuracao::falhaArquivo, m_memoDepuracao, &QPlainTextEdit::appendPlainText,
-            Qt::QueuedConnection);
-    connect(&m_depuracao, &Depuracao::aguardandoAvanco, m_btnAvancar, &QPushButton::setEnabled, Qt::QueuedConnection);
-    // "-d" may have switched the trace on before the window existed.
-    sincronizarDepuracao();
-}
-
-void MainWindow::sincronizarDepuracao()
-{
-    const bool modo = m_depuracao.modo();
-    m_cbModo->setChecked(modo);
-    m_cbArquivo->setChecked(m_depuracao.arquivo());
-    m_cbPasso->setChecked(m_depuracao.passoAPasso());
-    m_cbArquivo->setEnabled(modo);
-    m_cbPasso->setEnabled(modo);
-}
-
-// ---------------------------------------------------------------------------------------
 // Public hooks
 
 void MainWindow::definirVersao(const QString& versao)
@@ -753,7 +653,7 @@ void MainWindow::mostrarOnline(bool online)
     }
     m_abas->setTabEnabled(AbaTributacoes, !online);
     habilitarFiltrosLog(!online);
-    m_btnQuadrivo->setEnabled(!online);
+    m_paginaDepuracao->definirQuadrivoHabilitado(!online);
     if (online)
         m_abas->setCurrentIndex(AbaPrincipal);
 }

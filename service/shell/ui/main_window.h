@@ -8,6 +8,7 @@
 #include "service/log/visualizador_log.h"
 #include "service/core/configuracao_local.h"
 #include "service/core/porta_janela.h"
+#include "pagina_depuracao.h"
 
 #include <QList>
 #include <QStringList>
@@ -38,6 +39,7 @@ class ChaveAlternancia;
 class Depuracao;
 class Engine;
 class FilaMensagens;
+class PaginaDepuracao;
 class PaginaTributacoes;
 
 class MainWindow : public QWidget {
@@ -53,7 +55,7 @@ public:
     static constexpr int kLarguraCliente = 980;
     static constexpr int kAlturaCliente = 359;
     // The debug memo keeps the newest lines only, so that weeks of tracing fit in memory.
-    static constexpr int kMaxLinhasDepuracao = 5000;
+    static constexpr int kMaxLinhasDepuracao = PaginaDepuracao::kMaxLinhas;
     static constexpr int kMaxLinhasMonitor = 5000;
 
     // `versao` is the executable's version ("%d.%d.%d.%d"); empty leaves "Versão ".
@@ -160,8 +162,6 @@ private:
     QWidget* criarPaginaManutencao();
     QWidget* criarPaginaParametros();
     void criarBandeja();
-    void ligarDepuracao();
-    void sincronizarDepuracao();
     void habilitarFiltrosLog(bool habilitar);
     // Date, type "Todos", column "Cupom Fiscal" and no text; sends nothing.
     void reiniciarFiltrosLog(const QDate& data);
@@ -193,12 +193,7 @@ private:
     bool m_ajustandoFiltroLog = false;               // controls set together: one command at the end
 
     // Debug page.
-    QCheckBox* m_cbModo = nullptr;
-    QCheckBox* m_cbArquivo = nullptr;
-    QCheckBox* m_cbPasso = nullptr;
-    QPushButton* m_btnAvancar = nullptr;
-    QPlainTextEdit* m_memoDepuracao = nullptr;
-    QPushButton* m_btnQuadrivo = nullptr;
+    PaginaDepuracao* m_paginaDepuracao = nullptr;
 
     // Processes.
     QComboBox* m_lojaReprocesso = nullptr;
