@@ -1,6 +1,8 @@
 #include "componentes.h"
 
 #include <QAbstractItemView>
+#include <QDate>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -47,6 +49,16 @@ void preencherModelo(QStandardItemModel* modelo, const QList<QStringList>& linha
         }
         modelo->appendRow(itens);
     }
+}
+
+QDateEdit* novoCampoData(const QString& nome, QWidget* parent)
+{
+    auto* data = new QDateEdit(QDate::currentDate(), parent);
+    data->setObjectName(nome);
+    data->setCalendarPopup(true);
+    data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    data->setFixedWidth(110);
+    return data;
 }
 
 }  // namespace dravo

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDateEdit;
 class QLabel;
 class QStandardItemModel;
 class QTableView;
@@ -12,6 +13,8 @@ class QWidget;
 
 namespace dravo {
 
+// A date field with its calendar, dd/MM/yyyy, today.
+QDateEdit* novoCampoData(const QString& nome, QWidget* parent);
 QLabel* novoRotulo(const QString& texto, QWidget* parent, const QString& nome = QString());
 // A read-only grid of whole rows over the model.
 QTableView* novaGrade(QStandardItemModel* modelo, const QString& nome, QWidget* parent);

@@ -40,6 +40,7 @@ class Depuracao;
 class Engine;
 class FilaMensagens;
 class PaginaDepuracao;
+class PaginaProcessos;
 class PaginaTributacoes;
 
 class MainWindow : public QWidget {
@@ -158,9 +159,6 @@ private:
     QWidget* criarAbaProcessos();
     QWidget* criarAbaTributacoes();
     QWidget* criarAbaMonitoramento();
-    QWidget* criarPaginaReprocessamento();
-    QWidget* criarPaginaManutencao();
-    QWidget* criarPaginaParametros();
     void criarBandeja();
     void habilitarFiltrosLog(bool habilitar);
     // Date, type "Todos", column "Cupom Fiscal" and no text; sends nothing.
@@ -169,7 +167,6 @@ private:
     void aoClicarTituloLog(int indice);
     void enviarFiltroLog();
     void datasProcessosHoje();
-    void enviarFechamentoProgramado();
 
     Depuracao& m_depuracao;
     FilaMensagens* m_fila = nullptr;
@@ -196,17 +193,7 @@ private:
     PaginaDepuracao* m_paginaDepuracao = nullptr;
 
     // Processes.
-    QComboBox* m_lojaReprocesso = nullptr;
-    QDateEdit* m_dataReprocesso = nullptr;
-    QDateEdit* m_dataReprocessoAte = nullptr;
-    QComboBox* m_lojaManutencao = nullptr;
-    QDateEdit* m_dataManutencao = nullptr;
-    QCheckBox* m_cbIniciarOn = nullptr;
-    QSpinBox* m_nbHora = nullptr;
-    QSpinBox* m_nbMin = nullptr;
-    ChaveAlternancia* m_tsDesligar = nullptr;
-    QCheckBox* m_chkEnviarEmail = nullptr;
-    QPushButton* m_btnTesteEnvio = nullptr;
+    PaginaProcessos* m_paginaProcessos = nullptr;
 
     // Tax-binding divergences and monitor.
     PaginaTributacoes* m_paginaTributacoes = nullptr;
@@ -215,7 +202,6 @@ private:
     // Notification area.
     Bandeja* m_bandeja = nullptr;
 
-    bool m_aplicandoConfiguracao = false;  // controls set from the engine: no commands back
     bool m_online = false;
     bool m_cicloEmExecucao = false;  // a worker run is going on in the engine
     bool m_conectado = false;
