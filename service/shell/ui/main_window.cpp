@@ -3,6 +3,7 @@
 #include "bandeja.h"
 #include "componentes.h"
 #include "pagina_depuracao.h"
+#include "pagina_log.h"
 #include "pagina_processos.h"
 #include "pagina_tributacoes.h"
 #include "icone.h"
@@ -60,15 +61,6 @@ void sairDaAplicacao(int codigo)
 }
 
 // The filter edit takes upper case only, typed or pasted.
-class ValidadorMaiusculas : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texto, int& /*posicao*/) const override
-    {
-        texto = texto.toUpper();
-        return Acceptable;
-    }
-};
 
 MensagemSistema::Icone iconeDe(TipoMensagem tipo)
 {
@@ -214,92 +206,15 @@ QWidget* MainWindow::criarBarraInferior()
     return barra;
 }
 
-QStringList MainWindow::colunasLog()
-{
-    QStringList titulos;
-    for (const CampoLog& campo : camposLog())
-        titulos << campo.titulo;
-    return titulos;
-}
+QStringList MainWindow::colunasLog() { return PaginaLog::colunas(); }
 
 QStringList MainWindow::colunasTributacoes() { return PaginaTributacoes::colunas(); }
 
 QWidget* MainWindow::criarAbaPrincipal()
 {
-    auto* aba = new QWidget;
-    auto* l = new QVBoxLayout(aba);
-    l->setContentsMargins(6, 6, 6, 6);
-    auto* sub = new QTabWidget(aba);
-    sub->setObjectName(QStringLiteral("pcPrincipal"));
-    l->addWidget(sub);
-
-    auto* pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("tbsLog"));
-    auto* lp = new QVBoxLayout(pagina);
-    lp->setContentsMargins(6, 4, 6, 6);
-    lp->setSpacing(4);
-
-    auto* filtros = new QHBoxLayout;
-    filtros->setSpacing(8);
-    filtros->addWidget(novoRotulo(QStringLiteral("Data:"), pagina));
-    m_dataLog = novoCampoData(QStringLiteral("cpDataLog"), pagina);
-    filtros->addWidget(m_dataLog);
-
-    auto* grupo = new QGroupBox(QStringLiteral("Tipo de Log:"), pagina);
-    grupo->setObjectName(QStringLiteral("rgTipoLog"));
-    auto* lg = new QHBoxLayout(grupo);
-    lg->setContentsMargins(8, 2, 8, 3);
-    lg->setSpacing(10);
-    m_tipoLog = new QButtonGroup(grupo);
-    const QStringList tipos{QStringLiteral("Todos"), QStringLiteral("Aviso Dravo"), QStringLiteral("Erro Dravo"),
-                            QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
-    for (int i = 0; i < tipos.size(); ++i) {
-        auto* opcao = new QRadioButton(tipos.at(i), grupo);
-        m_tipoLog->addButton(opcao, i);
-        lg->addWidget(opcao);
-    }
-    m_tipoLog->button(0)->setChecked(true);
-    filtros->addWidget(grupo);
-    filtros->addStretch(1);
-
-    m_lblFiltroLog = novoRotulo(QStringLiteral("Cupom Fiscal:"), pagina, QStringLiteral("lblFiltroLogSelec"));
-    filtros->addWidget(m_lblFiltroLog);
-    m_filtroLog = new QLineEdit(pagina);
-    m_filtroLog->setObjectName(QStringLiteral("edtFiltroLog"));
-    m_filtroLog->setFixedWidth(130);
-    m_filtroLog->setClearButtonEnabled(true);
-    m_filtroLog->setValidator(new ValidadorMaiusculas(m_filtroLog));
-    filtros->addWidget(m_filtroLog);
-    lp->addLayout(filtros);
-
-    const QStringList colunas = colunasLog();
-    m_modeloLog = new QStandardItemModel(0, colunas.size(), this);
-    m_modeloLog->setHorizontalHeaderLabels(colunas);
-    m_gradeLog = novaGrade(m_modeloLog, QStringLiteral("dbgLog"), pagina);
-    const int larguras[] = {150, 44, 140, 92, 44, 96, 160, 240, 240, 240};
-    for (int c = 0; c < colunas.size(); ++c)
-        m_gradeLog->setColumnWidth(c, larguras[c]);
-    lp->addWidget(m_gradeLog, 1);
-
-    sub->addTab(pagina, QStringLiteral("Log´s"));
-
-    connect(m_dataLog, &QDateEdit::dateChanged, this, [this](const QDate& data) {
-        if (m_ajustandoFiltroLog)
-            return;
-        reiniciarFiltrosLog(data);
-        enviarFiltroLog();
-    });
-    connect(m_tipoLog, &QButtonGroup::idToggled, this, [this](int /*id*/, bool marcado) {
-        if (marcado && !m_ajustandoFiltroLog)
-            enviarFiltroLog();
-    });
-    // Every keystroke refreshes the list.
-    connect(m_filtroLog, &QLineEdit::textChanged, this, [this] {
-        if (!m_ajustandoFiltroLog)
-            enviarFiltroLog();
-    });
-    connect(m_gradeLog->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::aoClicarTituloLog);
-    return aba;
+    m_paginaLog = new PaginaLog;
+    connect(m_paginaLog, &PaginaLog::pesquisarLog, this, &MainWindow::pesquisarLog);
+    return m_paginaLog;
 }
 
 QWidget* MainWindow::criarAbaDepuracao()
@@ -370,45 +285,18 @@ void MainWindow::definirVersao(const QString& versao)
     m_lblVersao->setText(kPrefixoVersao + versao);
 }
 
-void MainWindow::preencherLog(const QList<QStringList>& linhas)
-{
-    preencherModelo(m_modeloLog, linhas);
-}
+void MainWindow::preencherLog(const QList<QStringList>& linhas) { m_paginaLog->preencher(linhas); }
 
 void MainWindow::adicionarLinhaMonitor(const QString& linha)
 {
     m_memoMonitor->appendPlainText(linha);
 }
 
-FiltroLog MainWindow::filtroLog() const
-{
-    FiltroLog f;
-    f.data = m_dataLog->date();
-    const int item = m_tipoLog->checkedId();
-    // Item 0 is "Todos"; the others are the occurrence types 1 to 4.
-    f.tipo = item > 0 ? item : -1;
-    f.coluna = m_colunaFiltroLog;
-    f.texto = m_filtroLog->text();
-    return f;
-}
+FiltroLog MainWindow::filtroLog() const { return m_paginaLog->filtroLog(); }
 
-void MainWindow::mostrarLog(const QList<LinhaLog>& linhas)
-{
-    QList<QStringList> textos;
-    textos.reserve(linhas.size());
-    for (const LinhaLog& linha : linhas)
-        textos.append(textosGrade(linha));
-    preencherLog(textos);
-    if (m_online && m_modeloLog->rowCount() > 0) {
-        m_gradeLog->setCurrentIndex(m_modeloLog->index(0, 0));
-        m_gradeLog->scrollToTop();
-    }
-}
+void MainWindow::mostrarLog(const QList<LinhaLog>& linhas) { m_paginaLog->mostrar(linhas, m_online); }
 
-void MainWindow::mostrarDataLog(const QDate& data)
-{
-    reiniciarFiltrosLog(data);
-}
+void MainWindow::mostrarDataLog(const QDate& data) { m_paginaLog->reiniciarFiltros(data); }
 
 void MainWindow::preencherTributacoes(const QList<QStringList>& linhas) { m_paginaTributacoes->preencher(linhas); }
 
@@ -464,13 +352,13 @@ void MainWindow::mostrarOnline(bool online)
     m_abas->setTabVisible(AbaProcessos, !online);
     if (online) {
         // The engine starts its own list over from the same filter.
-        reiniciarFiltrosLog(QDate::currentDate());
+        m_paginaLog->reiniciarFiltros(QDate::currentDate());
         m_abas->setTabVisible(AbaTributacoes, false);
     } else {
         m_abas->setTabVisible(AbaTributacoes, m_mostrarTributacoes);
     }
     m_abas->setTabEnabled(AbaTributacoes, !online);
-    habilitarFiltrosLog(!online);
+    m_paginaLog->habilitarFiltros(!online);
     m_paginaDepuracao->definirQuadrivoHabilitado(!online);
     if (online)
         m_abas->setCurrentIndex(AbaPrincipal);
@@ -518,55 +406,6 @@ void MainWindow::sairDaAbaTributacoes()
         m_abas->setCurrentIndex(AbaPrincipal);
 }
 
-// ---------------------------------------------------------------------------------------
-// Log viewer state
-
-void MainWindow::habilitarFiltrosLog(bool habilitar)
-{
-    m_dataLog->setEnabled(habilitar);
-    for (QAbstractButton* opcao : m_tipoLog->buttons())
-        opcao->setEnabled(habilitar);
-    m_filtroLog->setEnabled(habilitar);
-    m_lblFiltroLog->setEnabled(habilitar);
-    m_gradeLog->setEnabled(habilitar);
-    m_gradeLog->horizontalHeader()->setSectionsClickable(habilitar);
-}
-
-void MainWindow::reiniciarFiltrosLog(const QDate& data)
-{
-    const bool antes = m_ajustandoFiltroLog;
-    m_ajustandoFiltroLog = true;
-    m_dataLog->setDate(data);
-    m_tipoLog->button(0)->setChecked(true);
-    definirColunaFiltroLog(indiceCampoLog(kCampoFiltroPadrao));
-    m_ajustandoFiltroLog = antes;
-}
-
-void MainWindow::definirColunaFiltroLog(int indice)
-{
-    const CampoLog& campo = camposLog().at(indice);
-    const bool antes = m_ajustandoFiltroLog;
-    m_ajustandoFiltroLog = true;
-    m_colunaFiltroLog = campo.campo;
-    m_lblFiltroLog->setText(campo.titulo + QLatin1Char(':'));
-    // Only a date is typed through a mask; the text starts over either way.
-    m_filtroLog->setInputMask(campo.campo == kCampoDataCupom ? kMascaraDataCupom : QString());
-    m_filtroLog->clear();
-    m_ajustandoFiltroLog = antes;
-}
-
-void MainWindow::aoClicarTituloLog(int indice)
-{
-    if (indice < 0 || indice >= camposLog().size() || !camposLog().at(indice).filtravel)
-        return;
-    definirColunaFiltroLog(indice);
-    enviarFiltroLog();
-}
-
-void MainWindow::enviarFiltroLog()
-{
-    Q_EMIT pesquisarLog(filtroLog());
-}
 
 void MainWindow::datasProcessosHoje() { m_paginaProcessos->datasHoje(); }
 

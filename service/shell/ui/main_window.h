@@ -40,6 +40,7 @@ class Depuracao;
 class Engine;
 class FilaMensagens;
 class PaginaDepuracao;
+class PaginaLog;
 class PaginaProcessos;
 class PaginaTributacoes;
 
@@ -160,12 +161,6 @@ private:
     QWidget* criarAbaTributacoes();
     QWidget* criarAbaMonitoramento();
     void criarBandeja();
-    void habilitarFiltrosLog(bool habilitar);
-    // Date, type "Todos", column "Cupom Fiscal" and no text; sends nothing.
-    void reiniciarFiltrosLog(const QDate& data);
-    void definirColunaFiltroLog(int indice);
-    void aoClicarTituloLog(int indice);
-    void enviarFiltroLog();
     void datasProcessosHoje();
 
     Depuracao& m_depuracao;
@@ -179,15 +174,8 @@ private:
     QLabel* m_lblVersao = nullptr;
     QTabWidget* m_abas = nullptr;
 
-    // Log viewer.
-    QDateEdit* m_dataLog = nullptr;
-    QButtonGroup* m_tipoLog = nullptr;
-    QLabel* m_lblFiltroLog = nullptr;
-    QLineEdit* m_filtroLog = nullptr;
-    QTableView* m_gradeLog = nullptr;
-    QStandardItemModel* m_modeloLog = nullptr;
-    QString m_colunaFiltroLog = kCampoFiltroPadrao;  // field the filter text applies to
-    bool m_ajustandoFiltroLog = false;               // controls set together: one command at the end
+    // Pages.
+    PaginaLog* m_paginaLog = nullptr;
 
     // Debug page.
     PaginaDepuracao* m_paginaDepuracao = nullptr;
