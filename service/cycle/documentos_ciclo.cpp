@@ -22,7 +22,7 @@ bool DocumentosCiclo::VerificaSAT(int pdv, int loja) { return dravo::VerificaSAT
 
 std::pair<QString, QString> DocumentosCiclo::documentoDoCupom(const CupomFrente& c)
 {
-    const DocumentoCupom d = RetornaCfeAutorizado(m_s, c, m_apoio);
+    const DocumentoCupom d = RetornaCfeAutorizado(m_s, c);
     return {d.chave, d.numero};
 }
 

@@ -238,7 +238,7 @@ bool validaCfeDuplicado(Contexto& s, const CupomFrente& cupom)
     }
 }
 
-DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
+DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom)
 {
     DocumentoCupom doc{cupom.NUMERO_NFE, cupom.CHAVE_NFE};
     traco(s, QStringLiteral("CFE AUTORIZADO") + QString::number(cupom.tipooperacao));
@@ -581,11 +581,12 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
     }
 }
 
-void apagaSequencia(Conexao& gst, const ChaveCupom& c)
+int apagaSequencia(Conexao& gst, const ChaveCupom& c)
 {
-    gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
-                                "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
-                 c.parametrosSequencia());
+    return gst.executar(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
+                                       "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
+                        c.parametrosSequencia())
+        .numRowsAffected();
 }
 
 void apagaCancelamentos(Conexao& gst, const ChaveCupom& c)

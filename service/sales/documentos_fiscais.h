@@ -99,8 +99,7 @@ struct DocumentoCupom {
 // receipt (by dthr_emit_nfe) is authorised (Status 1): then its key and number, each
 // when not empty. Throws ErroDravo on a database error (the caller records it and
 // leaves the receipt unread).
-DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom,
-                                    ApoioDocumentos& apoio = apoioDocumentosPadrao());
+DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom);
 
 // Writes a carried-over receipt's sequence row and marks it read at the point of sale:
 // 1. unless pTipoOperacao is 6 (payment exchange), the TAB_SEQ_CUPOM row is written
@@ -156,7 +155,8 @@ std::optional<double> lerValorDocumento(const QString& texto);
 
 // The writes of TAB_SEQ_CUPOM and TAB_CUPOM_CANCELADO that the cancellations need (this
 // file owns both tables); they run in the caller's transaction and raise ErroBanco.
-void apagaSequencia(Conexao& gst, const ChaveCupom& c);
+// Answers how many rows went.
+int apagaSequencia(Conexao& gst, const ChaveCupom& c);
 void apagaCancelamentos(Conexao& gst, const ChaveCupom& c);
 // One cancelled document or voided number (TIPO_CUPOM 1) of the receipt, FLG_ESTORNO "S".
 void registraCancelamento(Conexao& gst, const ChaveCupom& c, int numCfe, const QString& chaveCfe, int tipoCupom);

@@ -18,6 +18,9 @@
 
 namespace dravo {
 
+// Title of the service's message boxes.
+inline const QString kTituloAplicacao = QStringLiteral("Dravo Vexa");
+
 class Depuracao;
 
 struct OpcoesServico {
