@@ -53,6 +53,15 @@ struct TributacaoDivergente {
 // Every event the service raises for the window, one method each. Pure: the engine, the
 // headless front's source and every test double say what they do with each (a double
 // that lacks one does not compile).
+// How a cycle ended, for the window, the headless output and the tests.
+struct ResumoCiclo {
+    int lidos = 0;         // receipts in the cursor
+    int transferidos = 0;  // carried and marked read
+    int ignorados = 0;     // skipped and marked read
+    int retidos = 0;       // left unread (held or failed)
+    bool interrompido = false;
+};
+
 class PortaJanela {
 public:
     virtual ~PortaJanela() = default;
@@ -74,7 +83,7 @@ public:
     virtual void cicloEmExecucao(bool /*emExecucao*/) = 0;                       // a worker run started / ended
     virtual void instrucaoExecutada(const QString& /*sql*/) = 0;                 // statement monitor (when on)
     // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
-    virtual void resumoCiclo(int /*lidos*/, int /*transferidos*/, int /*ignorados*/, int /*retidos*/) = 0;
+    virtual void resumoCiclo(const ResumoCiclo& resumo) = 0;
     // The tax-binding check ended: its divergence list (empty when none was found).
     virtual void tributacoesDivergentes(const QList<TributacaoDivergente>& /*lista*/) = 0;
     // The check found the binding clean: the window leaves the divergence tab if it is
@@ -90,3 +99,4 @@ Q_DECLARE_METATYPE(dravo::OcorrenciaInfo)
 Q_DECLARE_METATYPE(dravo::AtividadeInfo)
 Q_DECLARE_METATYPE(dravo::TipoMensagem)
 Q_DECLARE_METATYPE(dravo::TributacaoDivergente)
+Q_DECLARE_METATYPE(dravo::ResumoCiclo)

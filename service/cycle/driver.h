@@ -7,6 +7,7 @@
 #include "cursor_cupons.h"
 #include "documentos_ciclo.h"
 #include "service/core/cupom_frente.h"
+#include "service/core/porta_janela.h"
 #include "service/core/quadro_passos.h"
 
 #include <QDate>
@@ -19,15 +20,6 @@
 namespace dravo {
 
 class Contexto;
-
-// How a cycle ended, for the window, the headless output and the tests.
-struct ResumoCiclo {
-    int lidos = 0;        // receipts in the cursor
-    int transferidos = 0; // carried and marked read
-    int ignorados = 0;    // skipped and marked read
-    int retidos = 0;      // left unread (held or failed)
-    bool interrompido = false;
-};
 
 class DriverCiclo {
 public:

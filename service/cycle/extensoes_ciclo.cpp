@@ -49,7 +49,7 @@ bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::Valida
 void ExtensoesCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc)
 {
     m_ultimo = m_driver.ExecutaFrenteRetaguarda(TipoProc, DataProc);
-    m_ctx.porta().resumoCiclo(m_ultimo.lidos, m_ultimo.transferidos, m_ultimo.ignorados, m_ultimo.retidos);
+    m_ctx.porta().resumoCiclo(m_ultimo);
 }
 
 }  // namespace dravo

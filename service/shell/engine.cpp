@@ -16,6 +16,7 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::TipoMensagem>("dravo::TipoMensagem");
     qRegisterMetaType<dravo::ConfiguracaoLocal>("dravo::ConfiguracaoLocal");
     qRegisterMetaType<dravo::OcorrenciaInfo>("dravo::OcorrenciaInfo");
+    qRegisterMetaType<dravo::ResumoCiclo>("dravo::ResumoCiclo");
     qRegisterMetaType<dravo::AtividadeInfo>("dravo::AtividadeInfo");
     qRegisterMetaType<dravo::TributacaoDivergente>("dravo::TributacaoDivergente");
     qRegisterMetaType<QList<dravo::TributacaoDivergente>>("QList<dravo::TributacaoDivergente>");

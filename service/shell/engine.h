@@ -80,7 +80,7 @@ Q_SIGNALS:
     void progressoAlterado(int valor);
     void cicloEmExecucaoAlterado(bool emExecucao);
     void instrucaoMonitorada(const QString& sql);
-    void cicloConcluido(int lidos, int transferidos, int ignorados, int retidos);
+    void cicloConcluido(const dravo::ResumoCiclo& resumo);
     void tributacoesDivergentesAlteradas(const QList<dravo::TributacaoDivergente>& lista);
     void vinculoTributacoesRegularizado();
     void abaTributacaoExibida(bool exibir);
@@ -109,7 +109,7 @@ private:
     void progresso(int v) override { Q_EMIT progressoAlterado(v); }
     void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
-    void resumoCiclo(int l, int t, int i, int r) override { Q_EMIT cicloConcluido(l, t, i, r); }
+    void resumoCiclo(const ResumoCiclo& r) override { Q_EMIT cicloConcluido(r); }
     void tributacoesDivergentes(const QList<TributacaoDivergente>& lista) override
     {
         Q_EMIT tributacoesDivergentesAlteradas(lista);

@@ -60,10 +60,10 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
             terminar(kInicioIncompleto);
     }, q);
     connect(&engine, &Engine::fechamentoConcluido, this, [this] { terminar(0); }, q);
-    connect(&engine, &Engine::cicloConcluido, this, [this](int lidos, int transferidos, int ignorados, int retidos) {
-        if (lidos > 0)
+    connect(&engine, &Engine::cicloConcluido, this, [this](const ResumoCiclo& r) {
+        if (r.lidos > 0)
             saida(QStringLiteral("Ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados (marcados como lidos), %4 retidos")
-                      .arg(lidos).arg(transferidos).arg(ignorados).arg(retidos));
+                      .arg(r.lidos).arg(r.transferidos).arg(r.ignorados).arg(r.retidos));
     }, q);
     // The binding check runs before every cycle: its list is printed when it changes.
     connect(&engine, &Engine::tributacoesDivergentesAlteradas, this, [this](const QList<TributacaoDivergente>& lista) {

@@ -43,10 +43,7 @@ public:
     void progresso(int valor) override { ultimoProgresso = valor; }
     void cicloEmExecucao(bool e) override { ciclosEmExecucao.append(e); }
     void instrucaoExecutada(const QString& sql) override { instrucoes << sql; }
-    void resumoCiclo(int lidos, int transferidos, int ignorados, int retidos) override
-    {
-        resumos.append({lidos, transferidos, ignorados, retidos});
-    }
+    void resumoCiclo(const ResumoCiclo& r) override { resumos.append(r); }
     void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
     void vinculoTributacoesRegular() override { ++vinculosRegulares; }
     void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
@@ -72,7 +69,7 @@ public:
     QList<bool> iniciosDiaPendentes, chaveHabilitada, ciclosEmExecucao;
     int ultimoProgresso = 0;
     QStringList instrucoes;  // statement monitor
-    QList<std::array<int, 4>> resumos;  // read, carried, skipped, held
+    QList<ResumoCiclo> resumos;
     QList<QList<TributacaoDivergente>> listasTributacoes;  // tax-binding lists sent to the window
     int vinculosRegulares = 0;                             // clean tax-binding checks
     QList<bool> abasTributacao;                            // tax-binding tab shown/hidden on switch-off

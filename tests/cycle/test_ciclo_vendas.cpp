@@ -26,6 +26,9 @@ TEST(CicloVendas, ItensChegamComSituacaoEEstoqueEAReleituraNaoDobra)
     l.s->TimerMainTimer();
     EXPECT_TRUE(l.s->estado.vOnline);
     EXPECT_TRUE(l.titulos().isEmpty()) << l.listaTitulos().toStdString();
+    ASSERT_FALSE(l.porta.resumos.isEmpty());  // the cycle's summary reached the window
+    EXPECT_EQ(l.porta.resumos.last().lidos, 2);
+    EXPECT_EQ(l.porta.resumos.last().transferidos, 2);
     EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
     EXPECT_EQ(l.lido(QStringLiteral("000002")), 1);
     QSqlQuery q(l.amb.bo());

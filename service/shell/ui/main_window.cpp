@@ -430,10 +430,10 @@ void MainWindow::conectar(Engine* engine)
     connect(engine, &Engine::progressoAlterado, this, &MainWindow::definirProgresso, fila);
     connect(engine, &Engine::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
     // What the last cycle did, in the information bar until the next one.
-    connect(engine, &Engine::cicloConcluido, this, [this](int lidos, int transferidos, int ignorados, int retidos) {
-        if (lidos > 0)
+    connect(engine, &Engine::cicloConcluido, this, [this](const ResumoCiclo& r) {
+        if (r.lidos > 0)
             mostrarInformacao(QStringLiteral("Último ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados, %4 retidos")
-                                  .arg(lidos).arg(transferidos).arg(ignorados).arg(retidos));
+                                  .arg(r.lidos).arg(r.transferidos).arg(r.ignorados).arg(r.retidos));
     }, fila);
 }
 
