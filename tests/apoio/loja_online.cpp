@@ -39,7 +39,7 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
         tracos << (i < 0 ? linha : linha.mid(i + 11));
     });
     s = std::make_unique<Servico>(porta, dep, amb.opcoes());
-    ext = std::make_unique<ExtensoesCiclo>(*s);
+    ext = std::make_unique<ExtensoesCiclo>(*s, o.instalar, o.documentos ? o.documentos(*s) : nullptr);
     s->definirExtensoes(ext.get());
     if (!s->FormCreate())
         throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());

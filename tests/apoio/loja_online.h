@@ -7,6 +7,8 @@
 #include "porta_gravadora.h"
 
 #include "service/cycle/extensoes_ciclo.h"
+
+#include <functional>
 #include "service/core/depuracao.h"
 
 #include <QDate>
@@ -25,6 +27,10 @@ struct OpcoesLojaOnline {
     int nrolojaFrente = 1;     // the store's number at the point of sale
     int versaoFrente = 0;      // pf_loja.versao; 0 leaves the schema's own
     bool pdvNfce = false;      // the terminal issues NFC-e in the back office
+    // The cycle's pieces (default: the service's own) and the documents it meets
+    // (default: the real ones), for a test that records or answers differently.
+    InstalacaoCiclo instalar = instalarPecasDoServico;
+    std::function<std::unique_ptr<DocumentosCiclo>(Contexto&)> documentos;
 };
 
 struct LojaOnline {

@@ -1,8 +1,7 @@
 // One cycle of the driver end to end: point-of-sale rows in, back-office rows and read
 // markers out, with the transfers of later pieces recorded by a stand-in.
 
-#include "ambiente.h"
-#include "porta_gravadora.h"
+#include "loja_online.h"
 
 #include "common/cipher.h"
 #include "service/cycle/extensoes_ciclo.h"
@@ -66,31 +65,25 @@ public:
     QHash<QString, QString> falhaItens;
 };
 
-struct Ciclo {
-    AmbienteLoja amb;
-    PortaGravadora porta;
-    Depuracao dep;
-    std::unique_ptr<Servico> s;
+// Built before the store (first base), so that the store's cycle can hand it the
+// recording transfers while it is being built.
+struct ComGravadoras {
     TransferenciasGravadoras* t = nullptr;
-    std::unique_ptr<ExtensoesCiclo> ext;
-    QDate hoje = QDate::currentDate();
+};
 
-    Ciclo()
+// The shared online store whose cycle has the recorded transfers and the test's answers.
+struct Ciclo : ComGravadoras, LojaOnline {
+    Ciclo() : ComGravadoras(), LojaOnline(opcoes(t)) {}
+    static OpcoesLojaOnline opcoes(TransferenciasGravadoras*& t)
     {
-        amb.semearLoja();
-        VizirRecord r = amb.vizir();
-        r.definirValor(77, kCnpjLoja);
-        amb.gravarVizir(r);
-        amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
-        abrirDia(hoje);
-        s = std::make_unique<Servico>(porta, dep, amb.opcoes());
-        auto transf = std::make_unique<TransferenciasGravadoras>(*s);
-        t = transf.get();
-        ext = std::make_unique<ExtensoesCiclo>(*s, [this](QuadroPassos& q, Contexto&) { t->instalar(q); }, std::move(transf));
-        s->definirExtensoes(ext.get());
-        if (!s->FormCreate())
-            throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());
-        s->tsOnlineClick(true);
+        OpcoesLojaOnline o;
+        o.documentos = [&t](Contexto& c) {
+            auto d = std::make_unique<TransferenciasGravadoras>(c);
+            t = d.get();
+            return d;
+        };
+        o.instalar = [&t](QuadroPassos& q, Contexto&) { t->instalar(q); };
+        return o;
     }
     void abrirDia(const QDate& d)
     {
