@@ -14,8 +14,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
-#include <utility>
 
 namespace dravo {
 

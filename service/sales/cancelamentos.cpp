@@ -160,9 +160,8 @@ Cancelamentos::Cancelamentos(Contexto& s, ApoioDocumentos& apoio) : m_s(s), m_ap
 Cancelamentos::~Cancelamentos() = default;
 
 // Kept on the connection: the receipt reset runs for every receipt carried over.
-void Cancelamentos::estornaEstoque(const QDate& data, int loja, int pdv, int cupom)
+void Cancelamentos::estornaEstoque(const ChamadaRotina& c)
 {
-    const ChamadaRotina c = chamadaCancTotalCoo(m_s.DM.dialeto(), loja, data, pdv, cupom);
     m_s.DM.gst().mantida(c.sql).executar(c.parametros);  // SPCancLeitura
 }
 
@@ -179,12 +178,13 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int
         traco(s, QStringLiteral("1 - PR_CancVendaCoo"));
         traco(s, QStringLiteral("2 - PR_CancVendaCoo"));
         traco(s, QStringLiteral("8 - PR_CancVendaCoo"));
-        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPdv, pCupom).sql);
+        const ChamadaRotina reversao = chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPdv, pCupom);
+        traco(s, QStringLiteral("6 - PR_CancVendaCoo") + reversao.sql);
         // The stock goes back and the rows go in one transaction: a delete that fails
         // leaves the stock as it was, and the next reset reverses it once.
         Transacao tr(gst);
         traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL SPCancLeitura"));
-        estornaEstoque(pData, pLoja, pPdv, pCupom);
+        estornaEstoque(reversao);
         traco(s, QStringLiteral("PR_CancVendaCoo, Depois ExecSQL SPCancLeitura"));
         traco(s, QStringLiteral("PR_CancVendaCoo, Antes ExecSQL qryDeletaItens"));
         deletaItens(pData, pLoja, pPdv, pCupom);
@@ -229,7 +229,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
             // if the removal fails, the stock is not left reversed for the next attempt to
             // reverse it again.
             Transacao tr(gst);
-            estornaEstoque(pData, pLoja, pPDV, pCUPOM);
+            estornaEstoque(chamadaCancTotalCoo(s.DM.dialeto(), pLoja, pData, pPDV, pCUPOM));
 
             traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
             deletaItens(pData, pLoja, pPDV, pCUPOM);

@@ -92,7 +92,7 @@ public:
 private:
     // The receipt's stock reversal (STP_LEITURA_VDA_CANC_TOTAL_COO) and the removal of its
     // item rows, kept prepared; the callers run both in one transaction.
-    void estornaEstoque(const QDate& data, int loja, int pdv, int cupom);
+    void estornaEstoque(const ChamadaRotina& chamada);
     void deletaItens(const QDate& data, int loja, int pdv, int cupom);
     Contexto& m_s;
     ApoioDocumentos& m_apoio;

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 
 namespace dravo::teste {
