@@ -50,9 +50,40 @@ struct TributacaoDivergente {
     bool operator==(const TributacaoDivergente&) const = default;
 };
 
-// Every event the service raises for the window, one method each. Pure: the engine, the
-// headless front's source and every test double say what they do with each (a double
-// that lacks one does not compile).
+// A message for the operator (a box in the window, a line in headless mode).
+struct Mensagem {
+    TipoMensagem tipo = TipoMensagem::Informacao;
+    QString titulo;
+    QString texto;
+    bool operator==(const Mensagem&) const = default;
+};
+
+// The start sequence ended: whether both databases answered, and the store served.
+struct InicioConcluido {
+    bool conectado = false;
+    int codLoja = 0;
+    bool operator==(const InicioConcluido&) const = default;
+};
+
+// What the tax-binding check tells the window, one subject:
+// - Verificada: a check ended; `divergencias` is its list (empty when none was found);
+// - Regular: the check found the binding clean, so the window leaves the divergence tab
+//   if it is the active one;
+// - AbaOffline: whether the divergence tab is shown while offline (`exibirAba`, set at
+//   switch-off).
+struct AvisoTributacoes {
+    enum class Tipo { Verificada, Regular, AbaOffline };
+    Tipo tipo = Tipo::Verificada;
+    QList<TributacaoDivergente> divergencias;
+    bool exibirAba = false;
+    static AvisoTributacoes verificada(QList<TributacaoDivergente> lista)
+    {
+        return {.tipo = Tipo::Verificada, .divergencias = std::move(lista)};
+    }
+    static AvisoTributacoes regular() { return {.tipo = Tipo::Regular}; }
+    static AvisoTributacoes abaOffline(bool exibir) { return {.tipo = Tipo::AbaOffline, .exibirAba = exibir}; }
+};
+
 // How a cycle ended, for the window, the headless output and the tests.
 struct ResumoCiclo {
     int lidos = 0;         // receipts in the cursor
@@ -62,12 +93,15 @@ struct ResumoCiclo {
     bool interrompido = false;
 };
 
+// Every event the service raises for the window: one method and one value type per
+// subject. Pure: the engine, the headless front's source and every test double say what
+// they do with each (a double that lacks one does not compile).
 class PortaJanela {
 public:
     virtual ~PortaJanela() = default;
     virtual void informacao(const QString& /*texto*/) = 0;                       // lblInformacoes
     virtual void legenda(const QString& /*texto*/) = 0;                          // window caption
-    virtual void mensagem(TipoMensagem, const QString& /*titulo*/, const QString& /*texto*/) = 0;
+    virtual void mensagem(const Mensagem&) = 0;
     virtual void encerrar(int /*codigo*/) = 0;                                   // end the application
     virtual void lojas(const QStringList& /*itens*/) = 0;                        // store combo boxes
     virtual void configuracaoLocal(const ConfiguracaoLocal&) = 0;                // controls from the settings file
@@ -75,7 +109,7 @@ public:
     virtual void atualizarLog() = 0;                                             // log viewer refresh
     virtual void ocorrencia(const OcorrenciaInfo&) = 0;
     virtual void atividade(const AtividadeInfo&) = 0;
-    virtual void inicioConcluido(bool /*conectado*/, int /*codLoja*/) = 0;       // end of the start sequence
+    virtual void inicioConcluido(const InicioConcluido&) = 0;                    // end of the start sequence
     virtual void solicitarFechamento() = 0;                                      // close the window (programmed shutdown)
     virtual void inicioDiaPendente(bool /*pendente*/) = 0;                       // lblIniDia
     virtual void chaveOnlineHabilitada(bool /*habilitada*/) = 0;                 // switch locked during a reconnection
@@ -84,13 +118,7 @@ public:
     virtual void instrucaoExecutada(const QString& /*sql*/) = 0;                 // statement monitor (when on)
     // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
     virtual void resumoCiclo(const ResumoCiclo& resumo) = 0;
-    // The tax-binding check ended: its divergence list (empty when none was found).
-    virtual void tributacoesDivergentes(const QList<TributacaoDivergente>& /*lista*/) = 0;
-    // The check found the binding clean: the window leaves the divergence tab if it is
-    // the active one.
-    virtual void vinculoTributacoesRegular() = 0;
-    // Whether the divergence tab is to be shown while offline (set when switching off).
-    virtual void exibirAbaTributacao(bool /*exibir*/) = 0;
+    virtual void tributacoes(const AvisoTributacoes&) = 0;
 };
 
 }  // namespace dravo
@@ -100,3 +128,6 @@ Q_DECLARE_METATYPE(dravo::AtividadeInfo)
 Q_DECLARE_METATYPE(dravo::TipoMensagem)
 Q_DECLARE_METATYPE(dravo::TributacaoDivergente)
 Q_DECLARE_METATYPE(dravo::ResumoCiclo)
+Q_DECLARE_METATYPE(dravo::Mensagem)
+Q_DECLARE_METATYPE(dravo::InicioConcluido)
+Q_DECLARE_METATYPE(dravo::AvisoTributacoes)

@@ -40,9 +40,9 @@ bool BloqueiaFech(Contexto& s, int TipFecha, int Loja, const QDate& DataEnt, boo
             fechamento = QDate(1899, 12, 30);
         const bool bloqueado = fechamento > DataEnt;
         if (bloqueado && exibeMensagem)
-            s.porta().mensagem(TipoMensagem::Aviso, QStringLiteral("Dravo Vexa"),
+            s.porta().mensagem({TipoMensagem::Aviso, QStringLiteral("Dravo Vexa"),
                                QString::fromLatin1(rotulos[TipFecha]) + fechamento.toString(QStringLiteral("dd/MM/yyyy"))
-                                   + QStringLiteral("\nData Lançamento: ") + DataEnt.toString(QStringLiteral("dd/MM/yyyy")));
+                                   + QStringLiteral("\nData Lançamento: ") + DataEnt.toString(QStringLiteral("dd/MM/yyyy"))});
         return bloqueado;
     } catch (const std::exception& e) {
         if (falhou)

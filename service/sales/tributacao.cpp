@@ -366,7 +366,7 @@ bool Tributacoes::validaVinculoTributacoes()
                 traco(QStringLiteral("8"));
                 if (!resultado && !aviso) {
                     m_s.estado.vExibeAbaTributacao = false;
-                    m_s.porta().vinculoTributacoesRegular();
+                    m_s.porta().tributacoes(AvisoTributacoes::regular());
                 }
             }
         }
@@ -383,7 +383,7 @@ bool Tributacoes::validaVinculoTributacoes()
                                               "verificação."));
         return resultado;
     }
-    m_s.porta().tributacoesDivergentes(m_divergencias);
+    m_s.porta().tributacoes(AvisoTributacoes::verificada(m_divergencias));
     return resultado;
 }
 

@@ -20,6 +20,9 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::AtividadeInfo>("dravo::AtividadeInfo");
     qRegisterMetaType<dravo::TributacaoDivergente>("dravo::TributacaoDivergente");
     qRegisterMetaType<QList<dravo::TributacaoDivergente>>("QList<dravo::TributacaoDivergente>");
+    qRegisterMetaType<dravo::Mensagem>("dravo::Mensagem");
+    qRegisterMetaType<dravo::InicioConcluido>("dravo::InicioConcluido");
+    qRegisterMetaType<dravo::AvisoTributacoes>("dravo::AvisoTributacoes");
     registrarTiposLog();
 }
 

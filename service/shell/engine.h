@@ -63,7 +63,7 @@ public:
 Q_SIGNALS:
     void informacaoAlterada(const QString& texto);
     void legendaAlterada(const QString& texto);
-    void mensagemSolicitada(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void mensagemSolicitada(const dravo::Mensagem& mensagem);
     void encerramentoSolicitado(int codigo);
     void lojasCarregadas(const QStringList& itens);
     void configuracaoLocalLida(const dravo::ConfiguracaoLocal& valores);
@@ -72,7 +72,7 @@ Q_SIGNALS:
     void dataLogAlterada(const QDate& data);
     void ocorrenciaRegistrada(const dravo::OcorrenciaInfo& ocorrencia);
     void atividadeRegistrada(const dravo::AtividadeInfo& atividade);
-    void inicioFinalizado(bool conectado, int codLoja);
+    void inicioFinalizado(const dravo::InicioConcluido& inicio);
     void fechamentoConcluido();
     void fechamentoProgramadoAtingido();
     void inicioDiaPendenteAlterado(bool pendente);
@@ -81,18 +81,13 @@ Q_SIGNALS:
     void cicloEmExecucaoAlterado(bool emExecucao);
     void instrucaoMonitorada(const QString& sql);
     void cicloConcluido(const dravo::ResumoCiclo& resumo);
-    void tributacoesDivergentesAlteradas(const QList<dravo::TributacaoDivergente>& lista);
-    void vinculoTributacoesRegularizado();
-    void abaTributacaoExibida(bool exibir);
+    void tributacoesAvisadas(const dravo::AvisoTributacoes& aviso);
 
 private:
     // PortaJanela: the service's notifications become signals.
     void informacao(const QString& texto) override { Q_EMIT informacaoAlterada(texto); }
     void legenda(const QString& texto) override { Q_EMIT legendaAlterada(texto); }
-    void mensagem(TipoMensagem tipo, const QString& titulo, const QString& texto) override
-    {
-        Q_EMIT mensagemSolicitada(tipo, titulo, texto);
-    }
+    void mensagem(const Mensagem& m) override { Q_EMIT mensagemSolicitada(m); }
     void encerrar(int codigo) override { Q_EMIT encerramentoSolicitado(codigo); }
     void lojas(const QStringList& itens) override { Q_EMIT lojasCarregadas(itens); }
     void configuracaoLocal(const ConfiguracaoLocal& v) override { Q_EMIT configuracaoLocalLida(v); }
@@ -102,7 +97,7 @@ private:
     void atualizarLog() override;
     void ocorrencia(const OcorrenciaInfo& o) override { Q_EMIT ocorrenciaRegistrada(o); }
     void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
-    void inicioConcluido(bool conectado, int codLoja) override { Q_EMIT inicioFinalizado(conectado, codLoja); }
+    void inicioConcluido(const InicioConcluido& i) override { Q_EMIT inicioFinalizado(i); }
     void solicitarFechamento() override { Q_EMIT fechamentoProgramadoAtingido(); }
     void inicioDiaPendente(bool p) override { Q_EMIT inicioDiaPendenteAlterado(p); }
     void chaveOnlineHabilitada(bool h) override { Q_EMIT chaveOnlineHabilitadaAlterada(h); }
@@ -110,12 +105,7 @@ private:
     void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
     void resumoCiclo(const ResumoCiclo& r) override { Q_EMIT cicloConcluido(r); }
-    void tributacoesDivergentes(const QList<TributacaoDivergente>& lista) override
-    {
-        Q_EMIT tributacoesDivergentesAlteradas(lista);
-    }
-    void vinculoTributacoesRegular() override { Q_EMIT vinculoTributacoesRegularizado(); }
-    void exibirAbaTributacao(bool exibir) override { Q_EMIT abaTributacaoExibida(exibir); }
+    void tributacoes(const AvisoTributacoes& a) override { Q_EMIT tributacoesAvisadas(a); }
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>

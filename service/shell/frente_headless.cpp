@@ -31,7 +31,7 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
     }, q);
     connect(&engine, &Engine::legendaAlterada, this, [this](const QString& t) { saida(t); }, q);
     connect(&engine, &Engine::mensagemSolicitada, this,
-            [this](TipoMensagem, const QString& titulo, const QString& texto) { erro(titulo + QStringLiteral(": ") + texto); }, q);
+            [this](const Mensagem& m) { erro(m.titulo + QStringLiteral(": ") + m.texto); }, q);
     connect(&engine, &Engine::encerramentoSolicitado, this, [this](int codigo) { terminar(codigo); }, q);
     connect(&engine, &Engine::onlineAlterado, this,
             [this](bool on) { saida(on ? QStringLiteral("Online") : QStringLiteral("Offline")); }, q);
@@ -52,10 +52,10 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
         else
             erro(QStringLiteral("Log NÃO gravado no banco: ") + linha);
     }, q);
-    connect(&engine, &Engine::inicioFinalizado, this, [this](bool completo, int codLoja) {
-        if (completo)
+    connect(&engine, &Engine::inicioFinalizado, this, [this](const InicioConcluido& i) {
+        if (i.conectado)
             saida(QStringLiteral("Serviço iniciado para a loja %1: bancos da retaguarda e do frente de caixa "
-                                 "conectados, instância registrada.").arg(codLoja));
+                                 "conectados, instância registrada.").arg(i.codLoja));
         else
             terminar(kInicioIncompleto);
     }, q);
@@ -66,9 +66,11 @@ FrenteHeadless::FrenteHeadless(Engine& engine, Depuracao& depuracao, QObject* pa
                       .arg(r.lidos).arg(r.transferidos).arg(r.ignorados).arg(r.retidos));
     }, q);
     // The binding check runs before every cycle: its list is printed when it changes.
-    connect(&engine, &Engine::tributacoesDivergentesAlteradas, this, [this](const QList<TributacaoDivergente>& lista) {
+    connect(&engine, &Engine::tributacoesAvisadas, this, [this](const AvisoTributacoes& aviso) {
+        if (aviso.tipo != AvisoTributacoes::Tipo::Verificada)
+            return;
         QStringList linhas;
-        for (const TributacaoDivergente& d : lista)
+        for (const TributacaoDivergente& d : aviso.divergencias)
             linhas << QStringLiteral("  Praxal %1 (PDV %2) ICMS %3 | Frente %4 ICMS %5")
                           .arg(d.COD_TRIB_INT_PRAXAL, d.COD_TRIB_PRAXAL, d.VAL_ICMS_RET, d.COD_TRIB_PDV, d.VAL_ICMS_FRNT);
         if (linhas == m_divergencias)

@@ -39,7 +39,7 @@ Servico::Servico(PortaJanela& porta, Depuracao& depuracao, OpcoesServico opcoes)
     if (m_opcoes.caminhoIni.isEmpty())
         m_opcoes.caminhoIni = ConfiguracaoAvancada::caminhoIniPadrao();
     DM.charsetFirebird = ConfiguracaoAvancada::ler(m_opcoes.caminhoIni).charsetFirebird;
-    DM.aoMensagem = [this](const QString& texto) { m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao, texto); };
+    DM.aoMensagem = [this](const QString& texto) { m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao, texto}); };
 }
 
 Servico::~Servico() = default;
@@ -67,7 +67,7 @@ bool Servico::BuscaVIZIR()
 {
     const QString caminho = m_opcoes.caminhoVizir;
     if (!QFileInfo::exists(caminho)) {
-        m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("VIZIR.XML não encontrado."));
+        m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("VIZIR.XML não encontrado.")});
         m_porta.encerrar(1);
         return false;
     }
@@ -76,10 +76,10 @@ bool Servico::BuscaVIZIR()
     VizirRecord registro = VizirRecord::carregar(caminho, &erro, &detalhe);
     if (erro != VizirErro::Nenhum) {
         ModoDepuracao(QStringLiteral("BuscaVIZIR: ") + detalhe);
-        m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao,
+        m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao,
                          QStringLiteral("Não foi possível abrir arquivo VIZIR.XML.\n"
                                         "Favor, contacte o seu Administrador de Sistemas\n"
-                                        "(Versão compatível com VIZIR 3.x)"));
+                                        "(Versão compatível com VIZIR 3.x)")});
         m_porta.encerrar(1);
         return false;
     }
@@ -106,22 +106,22 @@ bool Servico::FormCreate()
     struct AoSair {
         std::function<void()> f;
         ~AoSair() { f(); }
-    } aviso{[&] { m_porta.inicioConcluido(completo, estado.CodLoja); }};
+    } aviso{[&] { m_porta.inicioConcluido({.conectado = completo, .codLoja = estado.CodLoja}); }};
     try {
         if (!BuscaVIZIR())
             return false;
 
         if (!DM.ConectaBD(0, cfg)) {
-            m_porta.mensagem(TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
-                             QStringLiteral("Falha na conexão com o banco de dados do Praxal"));
-            m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("Erro Praxal :") + DM.vErro);
+            m_porta.mensagem({TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
+                             QStringLiteral("Falha na conexão com o banco de dados do Praxal")});
+            m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("Erro Praxal :") + DM.vErro});
             m_porta.encerrar(1);
             return false;
         }
         if (!DMVexa.ConectaBD(cfg)) {
-            m_porta.mensagem(TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
-                             QStringLiteral("Falha na conexão com o banco de dados do Vexa"));
-            m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("Erro Frente :") + DMVexa.vErroFrente);
+            m_porta.mensagem({TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
+                             QStringLiteral("Falha na conexão com o banco de dados do Vexa")});
+            m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao, QStringLiteral("Erro Frente :") + DMVexa.vErroFrente});
             m_porta.encerrar(1);
             return false;
         }
@@ -159,8 +159,8 @@ bool Servico::FormCreate()
             completo = true;
         }
     } catch (const std::exception& e) {
-        m_porta.mensagem(TipoMensagem::Erro, kTituloAplicacao,
-                         QStringLiteral("Erro de Conexão: ") + RegistroOcorrencias::textoExcecao(e));
+        m_porta.mensagem({TipoMensagem::Erro, kTituloAplicacao,
+                         QStringLiteral("Erro de Conexão: ") + RegistroOcorrencias::textoExcecao(e)});
     }
     return completo;
 }
@@ -213,7 +213,7 @@ bool Servico::tsOnlineClick(bool ligar)
 {
     if (ligar) {
         if (!estado.vConectadoDB) {
-            m_porta.mensagem(TipoMensagem::Informacao, kTituloAplicacao, QStringLiteral("Não conectado em banco de dados!"));
+            m_porta.mensagem({TipoMensagem::Informacao, kTituloAplicacao, QStringLiteral("Não conectado em banco de dados!")});
             m_porta.estadoOnline(false);
             return false;
         }
@@ -240,7 +240,7 @@ bool Servico::tsOnlineClick(bool ligar)
         definirTimerMain(false);
         estado.vEstornaCupom = false;
         // Before the online state, so that the window shows the tab as it goes offline.
-        m_porta.exibirAbaTributacao(estado.vExibeAbaTributacao);
+        m_porta.tributacoes(AvisoTributacoes::abaOffline(estado.vExibeAbaTributacao));
         m_porta.estadoOnline(false);
         m_extensoes->aoDesligarOnline();
     }

@@ -104,10 +104,10 @@ bool Servico::verificaInstanciaAberta(int pOpcao)
                 apagar();
                 continue;
             }
-            m_porta.mensagem(TipoMensagem::Aviso, kTituloAplicacao,
+            m_porta.mensagem({TipoMensagem::Aviso, kTituloAplicacao,
                              QStringLiteral("Já existe um DRAVO aberto para esta loja.\n\nNome da máquina: \"%1\"\n"
                                             "Usuário do SO: %2\nIP: %3")
-                                 .arg(r->maquina, r->usuario, r->ip));
+                                 .arg(r->maquina, r->usuario, r->ip)});
             m_porta.encerrar(2);
             return false;
         }

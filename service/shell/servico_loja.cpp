@@ -65,7 +65,7 @@ bool Servico::identificarLoja()
     ModoDepuracao(QStringLiteral("7 - FormCreate ") + QString::number(estado.CodConvVizir));
 
     if (estado.CodLoja < 1) {
-        m_porta.mensagem(TipoMensagem::Aviso, kTituloAplicacao, QStringLiteral("CNPJ do Vexa divergente do PRAXAL!"));
+        m_porta.mensagem({TipoMensagem::Aviso, kTituloAplicacao, QStringLiteral("CNPJ do Vexa divergente do PRAXAL!")});
         return false;
     }
     // CliLoja: the active store with its parameters.
@@ -81,7 +81,7 @@ bool Servico::identificarLoja()
             itens << q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
     }
     if (itens.isEmpty()) {
-        m_porta.mensagem(TipoMensagem::Aviso, kTituloAplicacao, QStringLiteral("Não encontrado a Loja no Praxal."));
+        m_porta.mensagem({TipoMensagem::Aviso, kTituloAplicacao, QStringLiteral("Não encontrado a Loja no Praxal.")});
         return false;
     }
 

@@ -10,20 +10,13 @@
 
 namespace dravo::teste {
 
-struct MensagemGravada {
-    TipoMensagem tipo;
-    QString titulo;
-    QString texto;
-};
+using MensagemGravada = Mensagem;
 
 class PortaGravadora : public PortaJanela {
 public:
     void informacao(const QString& t) override { informacoes << t; }
     void legenda(const QString& t) override { legendas << t; }
-    void mensagem(TipoMensagem tipo, const QString& titulo, const QString& texto) override
-    {
-        mensagens.append({tipo, titulo, texto});
-    }
+    void mensagem(const Mensagem& m) override { mensagens.append(m); }
     void encerrar(int codigo) override
     {
         if (!encerramento)
@@ -35,7 +28,7 @@ public:
     void atualizarLog() override { ++atualizacoesLog; }
     void ocorrencia(const OcorrenciaInfo& o) override { ocorrencias.append(o); }
     void atividade(const AtividadeInfo& a) override { atividades.append(a); }
-    void inicioConcluido(bool completo, int codLoja) override { inicio = std::make_pair(completo, codLoja); }
+    void inicioConcluido(const InicioConcluido& i) override { inicio = std::make_pair(i.conectado, i.codLoja); }
     void solicitarFechamento() override { ++pedidosFechamento; }
     void inicioDiaPendente(bool pendente) override { iniciosDiaPendentes.append(pendente); }
     void chaveOnlineHabilitada(bool h) override { chaveHabilitada.append(h); }
@@ -43,9 +36,14 @@ public:
     void cicloEmExecucao(bool e) override { ciclosEmExecucao.append(e); }
     void instrucaoExecutada(const QString& sql) override { instrucoes << sql; }
     void resumoCiclo(const ResumoCiclo& r) override { resumos.append(r); }
-    void tributacoesDivergentes(const QList<TributacaoDivergente>& l) override { listasTributacoes.append(l); }
-    void vinculoTributacoesRegular() override { ++vinculosRegulares; }
-    void exibirAbaTributacao(bool e) override { abasTributacao.append(e); }
+    void tributacoes(const AvisoTributacoes& a) override
+    {
+        switch (a.tipo) {
+        case AvisoTributacoes::Tipo::Verificada: listasTributacoes.append(a.divergencias); break;
+        case AvisoTributacoes::Tipo::Regular: ++vinculosRegulares; break;
+        case AvisoTributacoes::Tipo::AbaOffline: abasTributacao.append(a.exibirAba); break;
+        }
+    }
 
     QStringList textosMensagens() const
     {

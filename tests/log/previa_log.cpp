@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     MainWindow janela(depuracao, QStringLiteral("1.0.0.0"));
     QObject::connect(&janela, &MainWindow::fechar, &janela, &MainWindow::concluirFechamento, Qt::QueuedConnection);
     janela.mostrarLegenda(QStringLiteral("Dravo Vexa - LOJA: 1"));
-    janela.registrarInicio(true, 1);
+    janela.registrarInicio({.conectado = true, .codLoja = 1});
     janela.mostrarOnline(false);
     janela.mostrarLog(linhas);
     janela.show();

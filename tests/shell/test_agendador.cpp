@@ -304,7 +304,7 @@ TEST(Agendador, CiclosNuncaSeSobrepoemEDesligarEsperaOCiclo)
     engine.iniciarThread();
     QMetaObject::invokeMethod(&engine, "iniciar", Qt::QueuedConnection);
     ASSERT_TRUE(aguardarSinal(inicio, 30000));
-    ASSERT_TRUE(inicio.at(0).at(0).toBool());
+    ASSERT_TRUE(inicio.at(0).at(0).value<InicioConcluido>().conectado);
 
     QMetaObject::invokeMethod(&engine, "definirOnline", Qt::QueuedConnection, Q_ARG(bool, true));
     QElapsedTimer t;

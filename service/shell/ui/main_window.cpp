@@ -300,9 +300,9 @@ void MainWindow::mostrarLegenda(const QString& texto)
     m_bandeja->definirDica(texto);
 }
 
-void MainWindow::mostrarMensagem(TipoMensagem tipo, const QString& titulo, const QString& texto)
+void MainWindow::mostrarMensagem(const Mensagem& m)
 {
-    m_fila->enfileirar(titulo, texto, iconeDe(tipo));
+    m_fila->enfileirar(m.titulo, m.texto, iconeDe(m.tipo));
 }
 
 void MainWindow::encerrar(int codigo)
@@ -349,10 +349,10 @@ void MainWindow::mostrarOnline(bool online)
         m_abas->setCurrentIndex(AbaPrincipal);
 }
 
-void MainWindow::registrarInicio(bool conectado, int codLoja)
+void MainWindow::registrarInicio(const InicioConcluido& inicio)
 {
-    m_conectado = conectado;
-    m_codLoja = codLoja;
+    m_conectado = inicio.conectado;
+    m_codLoja = inicio.codLoja;
 }
 
 void MainWindow::concluirFechamento()
@@ -380,15 +380,20 @@ void MainWindow::mostrarAbaTributacoes(bool mostrar)
     m_abas->setTabVisible(AbaTributacoes, mostrar && !m_online);
 }
 
-void MainWindow::mostrarTributacoesDivergentes(const QList<TributacaoDivergente>& lista)
+void MainWindow::mostrarTributacoes(const AvisoTributacoes& aviso)
 {
-    m_paginaTributacoes->mostrar(lista);
-}
-
-void MainWindow::sairDaAbaTributacoes()
-{
-    if (m_abas->currentIndex() == AbaTributacoes)
-        m_abas->setCurrentIndex(AbaPrincipal);
+    switch (aviso.tipo) {
+    case AvisoTributacoes::Tipo::Verificada:
+        m_paginaTributacoes->mostrar(aviso.divergencias);
+        break;
+    case AvisoTributacoes::Tipo::Regular:
+        if (m_abas->currentIndex() == AbaTributacoes)
+            m_abas->setCurrentIndex(AbaPrincipal);
+        break;
+    case AvisoTributacoes::Tipo::AbaOffline:
+        mostrarAbaTributacoes(aviso.exibirAba);
+        break;
+    }
 }
 
 
@@ -397,29 +402,13 @@ void MainWindow::datasProcessosHoje() { m_paginaProcessos->datasHoje(); }
 // ---------------------------------------------------------------------------------------
 // Window lifecycle
 
-void MainWindow::conectar(Engine* engine)
+void MainWindow::conectar(Engine* engine) { ligarMotor(engine); }
+
+void MainWindow::mostrarResumoCiclo(const ResumoCiclo& r)
 {
-    ligarMotor(engine);
-    constexpr auto fila = Qt::QueuedConnection;
-    // A switch-off or a close reaches a running cycle (or a reconnection wait) at once,
-    // from this thread; the queued command itself runs when the engine is free.
-    connect(this, &MainWindow::definirOnline, engine, [engine](bool ligar) {
-        if (!ligar)
-            engine->sinalizarParada();
-    }, Qt::DirectConnection);
-    connect(this, &MainWindow::fechar, engine, [engine] { engine->sinalizarParada(); }, Qt::DirectConnection);
-    connect(this, &MainWindow::monitorBancoAlterado, engine, &Engine::definirMonitorBD, fila);
-    connect(engine, &Engine::instrucaoMonitorada, this, &MainWindow::adicionarLinhaMonitor, fila);
-    connect(engine, &Engine::cicloEmExecucaoAlterado, this, &MainWindow::registrarCiclo, fila);
-    connect(engine, &Engine::chaveOnlineHabilitadaAlterada, this, &MainWindow::habilitarChaveOnline, fila);
-    connect(engine, &Engine::progressoAlterado, this, &MainWindow::definirProgresso, fila);
-    connect(engine, &Engine::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
-    // What the last cycle did, in the information bar until the next one.
-    connect(engine, &Engine::cicloConcluido, this, [this](const ResumoCiclo& r) {
-        if (r.lidos > 0)
-            mostrarInformacao(QStringLiteral("Último ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados, %4 retidos")
-                                  .arg(r.lidos).arg(r.transferidos).arg(r.ignorados).arg(r.retidos));
-    }, fila);
+    if (r.lidos > 0)
+        mostrarInformacao(QStringLiteral("Último ciclo: %1 cupons lidos, %2 transferidos, %3 ignorados, %4 retidos")
+                              .arg(r.lidos).arg(r.transferidos).arg(r.ignorados).arg(r.retidos));
 }
 
 void MainWindow::closeEvent(QCloseEvent* evento)

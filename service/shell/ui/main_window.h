@@ -67,7 +67,8 @@ public:
     // Wires the window's commands to the engine's slots and the engine's events to the
     // window, all queued (the engine lives in its own thread).
     void conectar(Engine* engine);
-    // The same wiring for any object with the engine's signals and slots.
+    // The one wiring, for the engine or any object with its signals and slots (a test
+    // double that lacks one does not compile).
     template <typename Motor>
     void ligarMotor(Motor* motor);
 
@@ -95,22 +96,22 @@ public Q_SLOTS:
     // Events of the engine.
     void mostrarInformacao(const QString& texto);
     void mostrarLegenda(const QString& texto);
-    void mostrarMensagem(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void mostrarMensagem(const dravo::Mensagem& mensagem);
     void encerrar(int codigo);
     void carregarLojas(const QStringList& itens);
     void aplicarConfiguracaoLocal(const dravo::ConfiguracaoLocal& valores);
     void mostrarOnline(bool online);
-    void registrarInicio(bool conectado, int codLoja);
+    void registrarInicio(const dravo::InicioConcluido& inicio);
     void concluirFechamento();
 
     // Also for the service's later pieces.
     void mostrarInicioDiaPendente(bool pendente);
     void definirProgresso(int percentual);
+    // The tax-binding check: a divergence list fills the grid of its tab; a clean
+    // binding makes the tab, if active, give way to "Principal"; at switch-off, whether
+    // the tab shows while offline.
+    void mostrarTributacoes(const dravo::AvisoTributacoes& aviso);
     void mostrarAbaTributacoes(bool mostrar);
-    // The binding check's divergence list fills the grid of its tab.
-    void mostrarTributacoesDivergentes(const QList<dravo::TributacaoDivergente>& lista);
-    // The binding check ended clean: the divergence tab, if active, gives way to "Principal".
-    void sairDaAbaTributacoes();
 
     // The log viewer's rows, newest first; while online the first one is selected.
     void mostrarLog(const QList<dravo::LinhaLog>& linhas);
@@ -119,6 +120,7 @@ public Q_SLOTS:
     void mostrarDataLog(const QDate& data);
     // A worker run started or ended; a reconnection locks and unlocks the switch.
     void registrarCiclo(bool emExecucao);
+    void mostrarResumoCiclo(const dravo::ResumoCiclo& resumo);
     void habilitarChaveOnline(bool habilitada);
 
     // Hides the window to the notification area (when there is one) and back.
@@ -232,9 +234,26 @@ void MainWindow::ligarMotor(Motor* motor)
     // The tax-binding tab: its rows and visibility come from the engine; "Atualizar"
     // asks the engine to run the check again.
     connect(this, &MainWindow::atualizacaoTributacoesSolicitada, motor, &Motor::atualizarTributacoes, fila);
-    connect(motor, &Motor::tributacoesDivergentesAlteradas, this, &MainWindow::mostrarTributacoesDivergentes, fila);
-    connect(motor, &Motor::vinculoTributacoesRegularizado, this, &MainWindow::sairDaAbaTributacoes, fila);
-    connect(motor, &Motor::abaTributacaoExibida, this, &MainWindow::mostrarAbaTributacoes, fila);
+    connect(motor, &Motor::tributacoesAvisadas, this, &MainWindow::mostrarTributacoes, fila);
+
+    // A switch-off or a close reaches a running cycle (or a reconnection wait) at once,
+    // from this thread; the queued command itself runs when the engine is free.
+    connect(this, &MainWindow::definirOnline, motor, [motor](bool ligar) {
+        if (!ligar)
+            motor->sinalizarParada();
+    }, Qt::DirectConnection);
+    connect(this, &MainWindow::fechar, motor, [motor] { motor->sinalizarParada(); }, Qt::DirectConnection);
+
+    // The database monitor, the worker runs, the switch lock, the progress bar and the
+    // day-opening label.
+    connect(this, &MainWindow::monitorBancoAlterado, motor, &Motor::definirMonitorBD, fila);
+    connect(motor, &Motor::instrucaoMonitorada, this, &MainWindow::adicionarLinhaMonitor, fila);
+    connect(motor, &Motor::cicloEmExecucaoAlterado, this, &MainWindow::registrarCiclo, fila);
+    connect(motor, &Motor::chaveOnlineHabilitadaAlterada, this, &MainWindow::habilitarChaveOnline, fila);
+    connect(motor, &Motor::progressoAlterado, this, &MainWindow::definirProgresso, fila);
+    connect(motor, &Motor::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
+    // What the last cycle did, in the information bar until the next one.
+    connect(motor, &Motor::cicloConcluido, this, &MainWindow::mostrarResumoCiclo, fila);
 }
 
 }  // namespace dravo

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     janela.definirVersao(QStringLiteral("1.0.0.0"));
     janela.mostrarLegenda(QStringLiteral("Dravo Vexa - LOJA: 1"));
-    janela.registrarInicio(true, 1);
+    janela.registrarInicio({.conectado = true, .codLoja = 1});
     janela.carregarLojas({QStringLiteral("1 - LOJA CENTRO"), QStringLiteral("2 - LOJA SHOPPING NORTE")});
     ConfiguracaoLocal local;
     local.hora = QStringLiteral("23");
@@ -96,10 +96,10 @@ int main(int argc, char** argv)
     janela.mostrarInformacao(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!"));
     janela.preencherLog(linhasLogExemplo());
     // A rate that differs (blocking) and a point-of-sale code without a back-office record.
-    janela.mostrarTributacoesDivergentes(
+    janela.mostrarTributacoes(AvisoTributacoes::verificada(
         {TributacaoDivergente{QStringLiteral("1"), QStringLiteral("01"), QStringLiteral("18"), QStringLiteral("01"),
                               QStringLiteral("12"), QStringLiteral("0")},
-         TributacaoDivergente{QString(), QString(), QString(), QStringLiteral("09"), QStringLiteral("25"), QStringLiteral("0")}});
+         TributacaoDivergente{QString(), QString(), QString(), QStringLiteral("09"), QStringLiteral("25"), QStringLiteral("0")}}));
     if (opcoes.value(QStringLiteral("aba")) == QLatin1String("tributacoes"))
         janela.mostrarAbaTributacoes(true);
     janela.adicionarLinhaMonitor(QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_LOG_ONLINE WHERE ..."));

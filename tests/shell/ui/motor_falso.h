@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+
 namespace dravo::teste {
 
 class MotorFalso : public QObject {
@@ -53,6 +55,7 @@ public Q_SLOTS:
         anotar(QStringLiteral("pesquisarLog"));
     }
     void atualizarTributacoes() { anotar(QStringLiteral("atualizarTributacoes")); }
+    void definirMonitorBD(bool ligado) { anotar(QStringLiteral("definirMonitorBD %1").arg(ligado)); }
     // Like the engine: the close sequence ends with fechamentoConcluido.
     void fechar()
     {
@@ -60,22 +63,31 @@ public Q_SLOTS:
         Q_EMIT fechamentoConcluido();
     }
 
+public:
+    // Like the engine's: called directly from the window thread.
+    void sinalizarParada() { m_paradas.fetch_add(1); }
+    int paradas() const { return m_paradas.load(); }
+
 Q_SIGNALS:
     void informacaoAlterada(const QString& texto);
     void legendaAlterada(const QString& texto);
-    void mensagemSolicitada(dravo::TipoMensagem tipo, const QString& titulo, const QString& texto);
+    void mensagemSolicitada(const dravo::Mensagem& mensagem);
     void encerramentoSolicitado(int codigo);
     void lojasCarregadas(const QStringList& itens);
     void configuracaoLocalLida(const dravo::ConfiguracaoLocal& valores);
     void onlineAlterado(bool online);
-    void inicioFinalizado(bool conectado, int codLoja);
+    void inicioFinalizado(const dravo::InicioConcluido& inicio);
     void fechamentoConcluido();
     void fechamentoProgramadoAtingido();
     void logCarregado(const QList<dravo::LinhaLog>& linhas);
     void dataLogAlterada(const QDate& data);
-    void tributacoesDivergentesAlteradas(const QList<dravo::TributacaoDivergente>& lista);
-    void vinculoTributacoesRegularizado();
-    void abaTributacaoExibida(bool exibir);
+    void tributacoesAvisadas(const dravo::AvisoTributacoes& aviso);
+    void instrucaoMonitorada(const QString& sql);
+    void cicloEmExecucaoAlterado(bool emExecucao);
+    void chaveOnlineHabilitadaAlterada(bool habilitada);
+    void progressoAlterado(int valor);
+    void inicioDiaPendenteAlterado(bool pendente);
+    void cicloConcluido(const dravo::ResumoCiclo& resumo);
 
 private:
     void anotar(const QString& comando)
@@ -88,6 +100,7 @@ private:
     QStringList m_comandos;
     QList<const QThread*> m_threads;
     QList<FiltroLog> m_filtrosLog;
+    std::atomic<int> m_paradas{0};
 };
 
 }  // namespace dravo::teste

@@ -435,12 +435,12 @@ TEST_F(JanelaTeste, CliqueNaChaveOnlinePedeOOutroEstado)
 TEST_F(JanelaTeste, EncerramentoEsperaAsMensagensNaOrdem)
 {
     criar();
-    janela->mostrarMensagem(TipoMensagem::Aviso, QStringLiteral("Aviso"),
-                            QStringLiteral("Já existe um DRAVO aberto para esta loja.\n\nNome da máquina: \"PC2\""));
-    janela->mostrarMensagem(TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
-                            QStringLiteral("Falha na conexão com o banco de dados do Praxal"));
+    janela->mostrarMensagem({TipoMensagem::Aviso, QStringLiteral("Aviso"),
+                            QStringLiteral("Já existe um DRAVO aberto para esta loja.\n\nNome da máquina: \"PC2\"")});
+    janela->mostrarMensagem({TipoMensagem::Erro, QStringLiteral("Erro de conexão"),
+                            QStringLiteral("Falha na conexão com o banco de dados do Praxal")});
     janela->encerrar(3);
-    janela->mostrarMensagem(TipoMensagem::Informacao, QStringLiteral("Dravo Vexa"), QStringLiteral("Erro Praxal :x"));
+    janela->mostrarMensagem({TipoMensagem::Informacao, QStringLiteral("Dravo Vexa"), QStringLiteral("Erro Praxal :x")});
     Operador operador(40);
     limitarExecucao();
     const int codigo = QApplication::exec();
@@ -562,7 +562,7 @@ protected:
 TEST_F(JanelaTeste, ComBandejaMinimizarEscondeEAbrirRestaura)
 {
     JanelaComBandeja janelaBandeja(depuracao);
-    janelaBandeja.registrarInicio(true, 12);
+    janelaBandeja.registrarInicio({.conectado = true, .codLoja = 12});
     janelaBandeja.mostrarLegenda(QStringLiteral("Dravo Vexa - LOJA: 12"));
     auto* bandeja = filho<QSystemTrayIcon>(janelaBandeja, "TrayIcon1");
     ASSERT_NE(bandeja, nullptr);
@@ -611,9 +611,9 @@ TEST_F(JanelaTeste, ComandosEEventosAtravessamAThreadDoMotorEmOrdem)
         Q_EMIT motor.informacaoAlterada(QStringLiteral("segunda"));
         Q_EMIT motor.lojasCarregadas({QStringLiteral("9 - LOJA NOVE")});
         Q_EMIT motor.configuracaoLocalLida(local);
-        Q_EMIT motor.inicioFinalizado(true, 9);
+        Q_EMIT motor.inicioFinalizado({.conectado = true, .codLoja = 9});
         Q_EMIT motor.onlineAlterado(true);
-        Q_EMIT motor.mensagemSolicitada(TipoMensagem::Aviso, QStringLiteral("Dravo Vexa"), QStringLiteral("aviso"));
+        Q_EMIT motor.mensagemSolicitada({TipoMensagem::Aviso, QStringLiteral("Dravo Vexa"), QStringLiteral("aviso")});
     });
     ASSERT_TRUE(esperarAte([&] { return !caixasVisiveis().isEmpty(); }));
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Dravo Vexa - LOJA: 9"));
@@ -652,8 +652,8 @@ TEST_F(JanelaTeste, TributacoesDivergentesNaGradeEAtualizarPedeAVerificacao)
     };
 
     // The engine's list fills the grid; DES_INCIDENCIA is there but hidden.
-    Q_EMIT motor.tributacoesDivergentesAlteradas(lista);
-    Q_EMIT motor.abaTributacaoExibida(true);
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::verificada(lista));
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::abaOffline(true));
     ASSERT_TRUE(esperarAte([&] { return abas()->isTabVisible(MainWindow::AbaTributacoes); }));
     auto* grade = w<QTableView>("dbgTributacoes");
     const QAbstractItemModel* m = grade->model();
@@ -679,13 +679,13 @@ TEST_F(JanelaTeste, TributacoesDivergentesNaGradeEAtualizarPedeAVerificacao)
 
     // A clean check: the grid empties and the tab gives way to "Principal", but only
     // when it is the active one.
-    Q_EMIT motor.tributacoesDivergentesAlteradas({});
-    Q_EMIT motor.vinculoTributacoesRegularizado();
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::verificada({}));
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::regular());
     ASSERT_TRUE(esperarAte([&] { return abas()->currentIndex() == MainWindow::AbaPrincipal; }));
     EXPECT_EQ(m->rowCount(), 0);
     abas()->setCurrentIndex(MainWindow::AbaMonitoramento);
-    Q_EMIT motor.vinculoTributacoesRegularizado();
-    Q_EMIT motor.abaTributacaoExibida(false);
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::regular());
+    Q_EMIT motor.tributacoesAvisadas(AvisoTributacoes::abaOffline(false));
     ASSERT_TRUE(esperarAte([&] { return !abas()->isTabVisible(MainWindow::AbaTributacoes); }));
     EXPECT_EQ(abas()->currentIndex(), MainWindow::AbaMonitoramento);
 }
