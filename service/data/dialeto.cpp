@@ -36,6 +36,26 @@ QString Dialeto::chamadaProcedimento(const QString& nome, const QStringList& par
     return AcertProc(QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(nome, parametros.join(QStringLiteral(", "))));
 }
 
+QStringList Dialeto::linhasChamada(const QString& nome, const QStringList& parametros, OpcoesChamada opcoes) const
+{
+    const QString lista = parametros.join(QStringLiteral(", "));
+    QStringList linhas;
+    if (opcoes.datasMesDiaAno && sqlServer())
+        linhas << QStringLiteral("SET DATEFORMAT mdy");
+    if (opcoes.execDireto && sqlServer())
+        linhas << QStringLiteral("EXEC ") + nome + QLatin1Char(' ') + lista;
+    else if (chamadaEmBloco(opcoes))
+        linhas << QStringLiteral("BEGIN") << nome + QLatin1Char('(') + lista + QStringLiteral(");") << QStringLiteral("END;");
+    else
+        linhas << QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(nome, lista);
+    return linhas;
+}
+
+QString Dialeto::igualTextoFixo(const QString& coluna, const QString& parametro) const
+{
+    return (oracle() ? QStringLiteral("TRIM(%1)").arg(coluna) : coluna) + QStringLiteral(" = ") + parametro;
+}
+
 QString Dialeto::selecaoProcedimento(const QString& nome, const QStringList& parametros,
                                      const QString& resto) const
 {

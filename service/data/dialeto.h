@@ -11,6 +11,16 @@ namespace dravo {
 
 enum TipoBanco : int { BdFirebird = 0, BdInterbase = 1, BdSqlServer = 2, BdOracle = 3 };
 
+// How a routine call is written, where a kind has a form of its own for it.
+struct OpcoesChamada {
+    bool datasMesDiaAno = false;  // the routine reads its date texts month first
+                                  // (SQL Server: "SET DATEFORMAT mdy" before the call)
+    bool execDireto = false;      // written in the kind's own EXEC form where it has one
+                                  // (SQL Server), not left to the rewrite of AcertProc
+    bool blocoEmLinhas = false;   // an anonymous block on lines where the kind calls
+                                  // routines in blocks (Oracle: BEGIN / NOME(...); / END;)
+};
+
 class Dialeto {
 public:
     explicit Dialeto(int bd = BdFirebird) : m_bd(bd) {}
@@ -34,6 +44,13 @@ public:
     // "SELECT * FROM NOME(:A, :B) [resto]" rewritten for this kind (Oracle: table function).
     QString selecaoProcedimento(const QString& nome, const QStringList& parametros,
                                 const QString& resto = {}) const;
+
+    using OpcoesChamada = dravo::OpcoesChamada;
+    // The lines of a routine call, to be joined and rewritten by AcertProc: by default
+    // "EXECUTE PROCEDURE NOME(:A, :B)", with the forms the options ask for this kind.
+    QStringList linhasChamada(const QString& nome, const QStringList& parametros, OpcoesChamada opcoes = {}) const;
+    // Whether those options make the call an anonymous block on this kind.
+    bool chamadaEmBloco(OpcoesChamada opcoes) const { return opcoes.blocoEmLinhas && oracle(); }
 
     // The textual rewrite of a statement made of lines (joined with CR LF first).
     QString AcertProc(const QStringList& linhas) const;
@@ -76,6 +93,14 @@ public:
     // Whether a tax record of type 6 counts as not taxed ("N"): true except on Oracle,
     // where type 6 falls with the taxed records.
     bool tipo6NaoTributado() const { return !oracle(); }
+
+    // A fixed-width text column equal to a bound text: "c = :p" where the kind pads the
+    // shorter side (Firebird, SQL Server); "TRIM(c) = :p" on Oracle, which compares a
+    // bound text unpadded.
+    QString igualTextoFixo(const QString& coluna, const QString& parametro) const;
+    // Whether the rate read for a point-of-sale tax code takes off the base reduction of
+    // type 2: true except on Oracle, whose statement reads the rate as stored.
+    bool aliquotaPdvComReducao() const { return !oracle(); }
 
     // Query answering the declared character length of a column (bind :TABELA, :COLUNA;
     // one row, one column: the length, 0 or negative when unlimited).

@@ -39,11 +39,6 @@ ChamadaRotina montar(const Dialeto& d, QStringList linhas, QList<ParametroSql> p
     return c;
 }
 
-QString execucao(const QString& rotina, const QStringList& parametros)
-{
-    return QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(rotina, parametros.join(QStringLiteral(", ")));
-}
-
 // Runs a routine call as a statement of its own: in a transaction (begun when none is
 // open), committed at once. On Firebird a procedure run outside a transaction would be
 // committed only when its statement object goes.
@@ -72,13 +67,11 @@ QString mesReferencia(const QDate& data) { return data.toString(QStringLiteral("
 
 ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data, int pdv, int cupom)
 {
-    QStringList linhas;
-    if (d.sqlServer())
-        linhas << QStringLiteral("SET DATEFORMAT mdy");
-    linhas << execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"),
-                       {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
-                        QStringLiteral(":NUM_PDV"), QStringLiteral(":NUM_CUPOM")});
-    return montar(d, linhas,
+    return montar(d,
+                  d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"),
+                                  {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
+                                   QStringLiteral(":NUM_PDV"), QStringLiteral(":NUM_CUPOM")},
+                                  {.datasMesDiaAno = true}),
                   {{QStringLiteral(":COD_LOJA"), loja},
                    {QStringLiteral(":DTA_SAIDA"), data},
                    {QStringLiteral(":DTA_MENSAL"), mesReferencia(data)},
@@ -89,9 +82,9 @@ ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data,
 ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, int pdv)
 {
     return montar(d,
-                  {execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL"),
-                            {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
-                             QStringLiteral(":NUM_PDV")})},
+                  d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL"),
+                                  {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":DTA_MENSAL"),
+                                   QStringLiteral(":NUM_PDV")}),
                   {{QStringLiteral(":COD_LOJA"), loja},
                    {QStringLiteral(":DTA_SAIDA"), data},
                    {QStringLiteral(":DTA_MENSAL"), mesReferencia(data)},
@@ -101,8 +94,8 @@ ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, in
 ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int pdv)
 {
     return montar(d,
-                  {execucao(QStringLiteral("STP_LEITURA_VDA_CANC_TEMP"),
-                            {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")})},
+                  d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TEMP"),
+                                  {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")}),
                   {{QStringLiteral(":COD_LOJA"), loja},
                    {QStringLiteral(":DTA_SAIDA"), data},
                    {QStringLiteral(":NUM_PDV"), pdv}});
@@ -111,9 +104,9 @@ ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int
 ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data)
 {
     return montar(d,
-                  {execucao(QStringLiteral("STP_AJU_VDA_ANO"), {QStringLiteral(":PAR_DTA_SAIDA"),
-                                                                QStringLiteral(":PAR_COD_LOJA"),
-                                                                QStringLiteral(":PAR_TIPO")})},
+                  d.linhasChamada(QStringLiteral("STP_AJU_VDA_ANO"), {QStringLiteral(":PAR_DTA_SAIDA"),
+                                                                     QStringLiteral(":PAR_COD_LOJA"),
+                                                                     QStringLiteral(":PAR_TIPO")}),
                   {{QStringLiteral(":PAR_DTA_SAIDA"), data},
                    {QStringLiteral(":PAR_COD_LOJA"), loja},
                    {QStringLiteral(":PAR_TIPO"), 1}});
@@ -121,12 +114,10 @@ ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data)
 
 ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv)
 {
-    const QStringList nomes{QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")};
-    // SQL Server gets its own call form.
-    const QString linha = d.sqlServer()
-                              ? QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA ") + nomes.join(QStringLiteral(", "))
-                              : execucao(QStringLiteral("STP_LEITURA_VDA_CANCELA"), nomes);
-    return montar(d, {linha},
+    return montar(d,
+                  d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANCELA"),
+                                  {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_SAIDA"), QStringLiteral(":NUM_PDV")},
+                                  {.execDireto = true}),
                   {{QStringLiteral(":COD_LOJA"), loja},
                    {QStringLiteral(":DTA_SAIDA"), data},
                    {QStringLiteral(":NUM_PDV"), pdv}});
@@ -134,17 +125,16 @@ ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int 
 
 ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv)
 {
-    const QStringList nomes{QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_ENTRADA"), QStringLiteral(":NUM_PDV")};
-    const QList<ParametroSql> valores{{QStringLiteral(":COD_LOJA"), loja},
-                                      {QStringLiteral(":DTA_ENTRADA"), data},
-                                      {QStringLiteral(":NUM_PDV"), pdv}};
-    if (d.oracle())
-        return montar(d,
-                      {QStringLiteral("BEGIN"),
-                       QStringLiteral("STP_DELETA_FINANCEIRO(") + nomes.join(QStringLiteral(", ")) + QStringLiteral(");"),
-                       QStringLiteral("END;")},
-                      valores);
-    return montar(d, {execucao(QStringLiteral("STP_DELETA_FINANCEIRO"), nomes)}, valores);
+    ChamadaRotina c = montar(d,
+                             d.linhasChamada(QStringLiteral("STP_DELETA_FINANCEIRO"),
+                                             {QStringLiteral(":COD_LOJA"), QStringLiteral(":DTA_ENTRADA"),
+                                              QStringLiteral(":NUM_PDV")},
+                                             {.blocoEmLinhas = true}),
+                             {{QStringLiteral(":COD_LOJA"), loja},
+                              {QStringLiteral(":DTA_ENTRADA"), data},
+                              {QStringLiteral(":NUM_PDV"), pdv}});
+    c.bloco = d.chamadaEmBloco({.blocoEmLinhas = true});
+    return c;
 }
 
 ChamadaRotina chamadaUsuarioOnline(const Dialeto& d)
@@ -437,7 +427,7 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, in
             } else {
                 traco(s, QStringLiteral("111111 -Reproc"));
                 const ChamadaRotina chamada = chamadaDeletaFinanceiro(d, pCodLoja, pData, pdv);
-                if (d.oracle()) {
+                if (chamada.bloco) {
                     traco(s, QStringLiteral("2 - Reproc"));
                     traco(s, QStringLiteral("1 -Reproc pCodLoja ") + QString::number(pCodLoja) + QStringLiteral(" pData ")
                                  + dataTexto(pData) + QStringLiteral(" PDV ") + QString::number(pdv));

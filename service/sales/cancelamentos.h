@@ -33,6 +33,7 @@ struct ChamadaRotina {
     QStringList linhas;              // statement lines ("SET DATEFORMAT mdy" first where needed)
     QString sql;                     // the text run (lines joined for the kind)
     QList<ParametroSql> parametros;  // bound values
+    bool bloco = false;              // written as an anonymous block (its trace tells the values)
 };
 // The month reference of a date: month with 2 digits followed by the year ("072024").
 QString mesReferencia(const QDate& data);

@@ -117,24 +117,17 @@ QString Tributacoes::consultaValidaTribRet(const Dialeto& d)
 
 QString Tributacoes::consultaConsTrib(const Dialeto& d)
 {
-    if (d.oracle())
-        return consultaConsTribOracle();
     // Type 2 gives the rate less its base reduction rounded to a whole number (the
-    // product first: see consultaValidaTribRet).
-    return QStringLiteral("SELECT TIPO_TRIBUTACAO, CASE WHEN TIPO_TRIBUTACAO = 2 THEN "
-                          "VAL_ICMS - ROUND(VAL_ICMS * COALESCE(VAL_REDUCAO_BASE_CALCULO, 0) / 100, 0) "
-                          "ELSE VAL_ICMS END AS VAL_ICMS FROM TAB_TRIBUTACAO "
-                          "WHERE COD_TRIBUTACAO_PDV = :COD_TRIBUTACAO_PDV "
-                          "ORDER BY COD_BC_MR DESC, COD_TRIBUTACAO");
-}
-
-QString Tributacoes::consultaConsTribOracle()
-{
-    // Oracle puts nulls first in a descending order: records without base code go last
-    // there too, as on the other kinds.
-    return QStringLiteral("SELECT TIPO_TRIBUTACAO, VAL_ICMS FROM TAB_TRIBUTACAO "
-                          "WHERE TRIM(COD_TRIBUTACAO_PDV) = :COD_TRIBUTACAO_PDV "
-                          "ORDER BY COD_BC_MR DESC NULLS LAST, COD_TRIBUTACAO");
+    // product first: see consultaValidaTribRet), where the kind reads it so. Records
+    // without base code go last on every kind.
+    const QString aliquota = d.aliquotaPdvComReducao()
+                                 ? QStringLiteral("CASE WHEN TIPO_TRIBUTACAO = 2 THEN "
+                                                  "VAL_ICMS - ROUND(VAL_ICMS * COALESCE(VAL_REDUCAO_BASE_CALCULO, 0) / 100, 0) "
+                                                  "ELSE VAL_ICMS END AS VAL_ICMS")
+                                 : QStringLiteral("VAL_ICMS");
+    return QStringLiteral("SELECT TIPO_TRIBUTACAO, %1 FROM TAB_TRIBUTACAO WHERE %2 ORDER BY %3, COD_TRIBUTACAO")
+        .arg(aliquota, d.igualTextoFixo(QStringLiteral("COD_TRIBUTACAO_PDV"), QStringLiteral(":COD_TRIBUTACAO_PDV")),
+             d.decrescenteNulosNoFim(QStringLiteral("COD_BC_MR")));
 }
 
 QString Tributacoes::consultaValidaTribFrnt()

@@ -97,10 +97,8 @@ public:
     // Statement texts per database kind (checked as text for the kinds not run here).
     // QryValidaTribRet: the back office's codes as the binding check compares them.
     static QString consultaValidaTribRet(const Dialeto& d);
-    // QryConsTrib (Firebird, SQL Server) or, on Oracle, QryConsTribOracle: the item's
-    // tax record by COD_TRIBUTACAO_PDV (:COD_TRIBUTACAO_PDV), deciding row first.
+    // The item's tax record by COD_TRIBUTACAO_PDV (:COD_TRIBUTACAO_PDV), deciding row first.
     static QString consultaConsTrib(const Dialeto& d);
-    static QString consultaConsTribOracle();
     // QryValidaTribFrnt: the point of sale's bindings (kind 16) with their situation and rate.
     static QString consultaValidaTribFrnt();
     // Qry_tributacao: the tax records of a code (:COD_TRIBUTACAO_PDV), those with a

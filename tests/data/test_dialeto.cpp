@@ -158,3 +158,34 @@ TEST(Dialeto, DatasTrechosConcatenacaoEPadroes)
         EXPECT_EQ(dl.likeComClasses(), k.classes);
     }
 }
+
+TEST(Dialeto, ChamadasDeRotinaEComparacoesDeCodigo)
+{
+    const QStringList p{QStringLiteral(":A"), QStringLiteral(":B")};
+    const QString x = QStringLiteral("STP_X");
+    using O = Dialeto::OpcoesChamada;
+    const struct {
+        int bd;
+        const char *padrao, *datas, *exec, *bloco, *igual;
+        bool emBloco, reducao;
+    } casos[] = {
+        {0, "EXECUTE PROCEDURE STP_X(:A, :B)", "EXECUTE PROCEDURE STP_X(:A, :B)", "EXECUTE PROCEDURE STP_X(:A, :B)",
+         "EXECUTE PROCEDURE STP_X(:A, :B)", "C = :P", false, true},
+        {2, "EXEC  STP_X :A, :B", "SET DATEFORMAT mdy\r\nEXEC  STP_X :A, :B", "EXEC STP_X :A, :B", "EXEC  STP_X :A, :B",
+         "C = :P", false, true},
+        {3, "BEGIN  STP_X(:A, :B); END;", "BEGIN  STP_X(:A, :B); END;", "BEGIN  STP_X(:A, :B); END;",
+         "BEGIN\r\nSTP_X(:A, :B);\r\nEND;", "TRIM(C) = :P", true, false},
+    };
+    for (const auto& k : casos) {
+        const Dialeto d(k.bd);
+        SCOPED_TRACE(k.bd);
+        EXPECT_EQ(d.AcertProc(d.linhasChamada(x, p)), QString::fromUtf8(k.padrao));
+        EXPECT_EQ(d.AcertProc(d.linhasChamada(x, p, O{.datasMesDiaAno = true})), QString::fromUtf8(k.datas));
+        EXPECT_EQ(d.AcertProc(d.linhasChamada(x, p, O{.execDireto = true})), QString::fromUtf8(k.exec));
+        EXPECT_EQ(d.AcertProc(d.linhasChamada(x, p, O{.blocoEmLinhas = true})), QString::fromUtf8(k.bloco));
+        EXPECT_EQ(d.chamadaEmBloco(O{.blocoEmLinhas = true}), k.emBloco);
+        EXPECT_FALSE(d.chamadaEmBloco(O{}));
+        EXPECT_EQ(d.igualTextoFixo(QStringLiteral("C"), QStringLiteral(":P")), QString::fromUtf8(k.igual));
+        EXPECT_EQ(d.aliquotaPdvComReducao(), k.reducao);
+    }
+}

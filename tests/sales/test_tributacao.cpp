@@ -546,7 +546,9 @@ TEST(TributacaoTextos, ConsultasPorTipoDeBanco)
     EXPECT_TRUE(consSql.contains(QStringLiteral("WHEN TIPO_TRIBUTACAO = 2 THEN VAL_ICMS - ROUND(")));
     EXPECT_TRUE(consSql.contains(QStringLiteral("ORDER BY COD_BC_MR DESC, COD_TRIBUTACAO")));
     const QString consOra = Tributacoes::consultaConsTrib(oracle);
-    EXPECT_EQ(consOra, Tributacoes::consultaConsTribOracle());
+    EXPECT_EQ(consOra, QStringLiteral("SELECT TIPO_TRIBUTACAO, VAL_ICMS FROM TAB_TRIBUTACAO "
+                                      "WHERE TRIM(COD_TRIBUTACAO_PDV) = :COD_TRIBUTACAO_PDV "
+                                      "ORDER BY COD_BC_MR DESC NULLS LAST, COD_TRIBUTACAO"));
     EXPECT_FALSE(consOra.contains(QStringLiteral("REDUCAO")));
     EXPECT_TRUE(consOra.contains(QStringLiteral("TRIM(COD_TRIBUTACAO_PDV) = :COD_TRIBUTACAO_PDV")));
     EXPECT_TRUE(consOra.contains(QStringLiteral("ORDER BY COD_BC_MR DESC NULLS LAST")));
