@@ -3,6 +3,7 @@
 // receipt number; its bind values for the sequence and cancellation tables and the
 // padded texts the point of sale stores the terminal and the number as.
 
+#include "numero_loja.h"
 #include "service/data/conexao.h"
 
 #include <QDate>
@@ -11,7 +12,7 @@
 namespace dravo {
 
 struct ChaveCupom {
-    int loja = 0;  // back-office store (TAB_LOJA.COD_LOJA)
+    LojaPraxal loja;  // back-office store (TAB_LOJA.COD_LOJA)
     QDate data;
     int pdv = 0;
     int cupom = 0;

@@ -29,7 +29,7 @@ Contexto::Contexto(PortaJanela& porta, Depuracao& depuracao, Relogio agora, Iden
 
 Contexto::~Contexto() = default;
 
-int PedidosCupom::lojaDoCupom(Contexto& s, const CupomFrente& /*c*/) { return s.estado.CodLoja; }
+LojaPraxal PedidosCupom::lojaDoCupom(Contexto& s, const CupomFrente& /*c*/) { return s.estado.CodLoja; }
 
 int Contexto::RetornaVersaoVexa()
 {

@@ -44,7 +44,7 @@ struct FatosSessao {
 
 // A store of the point-of-sale store list (pf_loja).
 struct LojaFrente {
-    int nroloja = 0;
+    LojaVexa nroloja;
     QString cgc;
     QString razao;
     QString nomeFantasia;

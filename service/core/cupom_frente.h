@@ -2,6 +2,8 @@
 // One receipt of the point of sale as the receipt cursor reads it (cupom, with its
 // latest electronic document where the point of sale has them), and its detail sets.
 
+#include "numero_loja.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlRecord>
@@ -11,7 +13,7 @@ namespace dravo {
 
 struct CupomFrente {
     qint64 codigocliente = 0;
-    int nroloja = 0;        // point-of-sale store: every point-of-sale condition of the receipt uses it
+    LojaVexa nroloja;       // point-of-sale store: every point-of-sale condition of the receipt uses it
     QString nrocupom;       // text of 6, as stored
     QString pdv;            // text of 3, zero-padded, as stored
     int lv = 0;

@@ -2,6 +2,8 @@
 // Process-wide state of the service: store identity and flags. Written during the start
 // (engine thread); the flags that other threads may look at are atomic.
 
+#include "numero_loja.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -10,8 +12,8 @@
 namespace dravo {
 
 struct EstadoProcesso {
-    int CodLoja = 0;          // back-office store served (TAB_LOJA.COD_LOJA); 0 until identified
-    int CodLojaVexa = 0;      // point-of-sale store number (pf_loja.nroloja)
+    LojaPraxal CodLoja;       // back-office store served (TAB_LOJA.COD_LOJA); 0 until identified
+    LojaVexa CodLojaVexa;     // point-of-sale store number (pf_loja.nroloja)
     int CodConvVizir = 0;     // agreement code (CAMPO_22)
     int TipoProcDravo = 0;    // processing variant (CAMPO_75)
     int vNumTipoFrente = 0;   // point-of-sale kind (CAMPO_46), part of the instance key

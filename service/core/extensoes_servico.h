@@ -26,7 +26,7 @@ public:
     // One cycle of the driver. Reads nothing yet.
     virtual void ExecutaFrenteRetaguarda(int /*TipoProc*/, const QDate& /*DataProc*/) {}
     // Cancellation sweep after each cycle. Sweeps nothing yet.
-    virtual void ReprocessaCancelamento(int /*pCodLoja*/, const QDateTime& /*pData*/) {}
+    virtual void ReprocessaCancelamento(LojaPraxal /*pCodLoja*/, const QDateTime& /*pData*/) {}
     // Withdrawal transfer run by the withdrawal pass. Transfers nothing yet.
     virtual void PR_ProcessaSangria() {}
     // Online switch turned on/off, after the shell's own steps.

@@ -22,7 +22,7 @@ class PedidosCupom {
 public:
     virtual ~PedidosCupom() = default;
     // Back-office store the receipt is booked to (trataLojaEcommerce).
-    virtual int lojaDoCupom(Contexto& s, const CupomFrente& c);
+    virtual LojaPraxal lojaDoCupom(Contexto& s, const CupomFrente& c);
     // Order lot of the receipt (retornaLotePedido; 0 or less: none).
     virtual int loteDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/) { return 0; }
     // The order of the receipt's items of a terminal.

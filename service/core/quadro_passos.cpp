@@ -26,7 +26,7 @@ void QuadroPassos::executar(PassoCiclo onde, const QDate& dataProc) const
             p(dataProc);
 }
 
-void QuadroPassos::executar(PassoTrabalho onde, int codLoja, const QDateTime& agora) const
+void QuadroPassos::executar(PassoTrabalho onde, LojaPraxal codLoja, const QDateTime& agora) const
 {
     if (const auto it = m_trabalho.find(onde); it != m_trabalho.end())
         for (const PassoDoTrabalho& p : it->second)

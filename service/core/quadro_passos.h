@@ -23,7 +23,7 @@ namespace dravo {
 struct CupomEmCurso {
     const CupomFrente& cupom;
     const DetalhesCupom& detalhes;
-    int loja = 0;  // back-office store the receipt is booked to (the orders service)
+    LojaPraxal loja;  // back-office store the receipt is booked to (the orders service)
     int lote = 0;  // its e-commerce order lot (0 or less: none)
     // Names the stage being carried (the driver's Processo, the text of an error
     // recorded for the receipt).
@@ -63,7 +63,7 @@ public:
     // held and read again by the next cycle. It may also raise: the driver records it.
     using Passo = std::function<bool(CupomEmCurso&)>;
     using PassoDia = std::function<void(const QDate& dataProc)>;
-    using PassoDoTrabalho = std::function<void(int codLoja, const QDateTime& agora)>;
+    using PassoDoTrabalho = std::function<void(LojaPraxal codLoja, const QDateTime& agora)>;
 
     void registrar(PassoCupom onde, Passo passo) { m_cupom[onde].push_back(std::move(passo)); }
     void registrar(PassoCiclo onde, PassoDia passo) { m_ciclo[onde].push_back(std::move(passo)); }
@@ -89,7 +89,7 @@ public:
     bool executar(PassoCupom onde, CupomEmCurso& cupom) const;
     bool preenchido(PassoCupom onde) const;
     void executar(PassoCiclo onde, const QDate& dataProc) const;
-    void executar(PassoTrabalho onde, int codLoja, const QDateTime& agora) const;
+    void executar(PassoTrabalho onde, LojaPraxal codLoja, const QDateTime& agora) const;
     void ligar() const;
     // True when one check asks the reading to stop (every check runs).
     bool verificarAntesDoCiclo() const;

@@ -181,7 +181,7 @@ void RegistroOcorrencias::registraLogOnline(int pIndice, int pTipoLog, int pPDV,
     info.pdv = pPDV;
     try {
         Conexao& gst = m_dm.gst();
-        int codLoja = m_estado.CodLoja;
+        int codLoja = m_estado.CodLoja.valor();
         QString maquina = m_maquina.nome;
         QString pasta = m_maquina.pasta;
         QString ip = m_maquina.ip;

@@ -11,7 +11,7 @@ namespace dravo {
 
 bool cursorDeUmaLoja(const FormaCursor& forma)
 {
-    return !(forma.codLojaVexa <= 1 && forma.campo77.isEmpty());
+    return !(forma.codLojaVexa.valor() <= 1 && forma.campo77.isEmpty());
 }
 
 QString montarConsultaCursor(const FormaCursor& forma)
@@ -65,7 +65,7 @@ void CursorCupons::SetSQL(const std::function<int()>& terminaisNfce)
     Depuracao& dep = m_ctx.depuracao();
     dep.ModoDepuracao(m_consulta);
     dep.ModoDepuracao(QStringLiteral("SetSQL. Verificação de loja para QryCupom. CodLojaVexa: %1 Campo 77 Vizir: %2")
-                          .arg(forma.codLojaVexa)
+                          .arg(forma.codLojaVexa.valor())
                           .arg(forma.campo77));
 }
 
@@ -81,7 +81,7 @@ void CursorCupons::abrir()
     while (q.next()) {
         CupomFrente c;
         c.codigocliente = q.value(0).toLongLong();
-        c.nroloja = q.value(1).toInt();
+        c.nroloja = LojaVexa(q.value(1).toInt());
         c.nrocupom = q.value(2).toString();
         c.pdv = q.value(3).toString();
         c.lv = q.value(4).toInt();
@@ -225,7 +225,9 @@ void CursorCupons::aoEntrar()
                 tecla.prepend(QLatin1Char('0'));
             m_detalhes.Finaliz = tecla;
             const int tipo = TipoFinCupom ? TipoFinCupom(c) : 0;
-            const int loja = m_ctx.estado.CodLoja != 0 ? m_ctx.estado.CodLoja : c.nroloja;
+            // Before the store is identified, the receipt's own number stands for it.
+            const LojaPraxal loja =
+                m_ctx.estado.CodLoja.definida() ? m_ctx.estado.CodLoja : LojaPraxal(c.nroloja.valor());
             QString sql = QStringLiteral(
                 "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA "
                 "ON TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE LEFT JOIN TAB_FORNECEDOR ON "

@@ -21,7 +21,7 @@ class Contexto;
 struct FormaCursor {
     bool versaoComNfce = true;  // point-of-sale version 5000 or later (the nfce table exists)
     bool lojaComNfce = false;   // the store has NFC-e terminals (keyed documents only)
-    int codLojaVexa = 0;
+    LojaVexa codLojaVexa;
     QString campo77;            // CNPJ of the store in the configuration
 };
 // Text of the cursor statement; the store is bound as :NROLOJA when one is selected.

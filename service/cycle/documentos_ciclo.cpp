@@ -14,11 +14,11 @@ std::optional<bool> DocumentosCiclo::existeTabSeqCupom(const CupomFrente& c)
     return dravo::existeTabSeqCupom(m_s, c, m_apoio);
 }
 
-int DocumentosCiclo::QryVerificaCfeExiste(const CupomFrente& c, int loja) { return verificaCfeExiste(m_s, c, loja); }
+int DocumentosCiclo::QryVerificaCfeExiste(const CupomFrente& c, LojaPraxal loja) { return verificaCfeExiste(m_s, c, loja); }
 
-int DocumentosCiclo::VerificaNFCE(int pdv, int loja) { return dravo::VerificaNFCE(m_s, pdv, loja); }
+int DocumentosCiclo::VerificaNFCE(int pdv, LojaPraxal loja) { return dravo::VerificaNFCE(m_s, pdv, loja); }
 
-bool DocumentosCiclo::VerificaSAT(int pdv, int loja) { return dravo::VerificaSAT(m_s, pdv, loja); }
+bool DocumentosCiclo::VerificaSAT(int pdv, LojaPraxal loja) { return dravo::VerificaSAT(m_s, pdv, loja); }
 
 std::pair<QString, QString> DocumentosCiclo::documentoDoCupom(const CupomFrente& c)
 {
@@ -31,12 +31,12 @@ bool DocumentosCiclo::insereTabSeqCupom(const CupomFrente& c, const QString& cha
     return dravo::insereTabSeqCupom(m_s, c, DocumentoCupom{numero, chave}, m_apoio);
 }
 
-void DocumentosCiclo::InsereCfe(int tipo, int loja, const QDate& de, const QDate& ate)
+void DocumentosCiclo::InsereCfe(int tipo, LojaPraxal loja, const QDate& de, const QDate& ate)
 {
     dravo::InsereCfe(m_s, tipo, loja, de, ate, m_s.estado.CodLojaVexa);
 }
 
-void DocumentosCiclo::ReprocessaCupomSatSemChave(int loja, const QDate& de, const QDate& ate)
+void DocumentosCiclo::ReprocessaCupomSatSemChave(LojaPraxal loja, const QDate& de, const QDate& ate)
 {
     dravo::ReprocessaCupomSatSemChave(m_s, loja, de, ate, m_s.estado.CodLojaVexa);
 }

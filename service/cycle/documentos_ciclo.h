@@ -32,16 +32,16 @@ public:
     virtual int FN_SAT_NFCE_NumSerie();
     // Whether the receipt already has its sequence row; nullopt when it cannot be told.
     virtual std::optional<bool> existeTabSeqCupom(const CupomFrente& c);
-    virtual int QryVerificaCfeExiste(const CupomFrente& c, int loja);
-    virtual int VerificaNFCE(int pdv, int loja);
-    virtual bool VerificaSAT(int pdv, int loja);
+    virtual int QryVerificaCfeExiste(const CupomFrente& c, LojaPraxal loja);
+    virtual int VerificaNFCE(int pdv, LojaPraxal loja);
+    virtual bool VerificaSAT(int pdv, LojaPraxal loja);
     // The key and number the sequence row gets (an authorised document of the receipt may
     // replace the cursor's).
     virtual std::pair<QString, QString> documentoDoCupom(const CupomFrente& c);
     // Writes the sequence row and marks the receipt read (false: failed, recorded).
     virtual bool insereTabSeqCupom(const CupomFrente& c, const QString& chave, const QString& numero);
-    virtual void InsereCfe(int tipo, int loja, const QDate& de, const QDate& ate);
-    virtual void ReprocessaCupomSatSemChave(int loja, const QDate& de, const QDate& ate);
+    virtual void InsereCfe(int tipo, LojaPraxal loja, const QDate& de, const QDate& ate);
+    virtual void ReprocessaCupomSatSemChave(LojaPraxal loja, const QDate& de, const QDate& ate);
     // The receipt marked unread in all its point-of-sale tables (false: failed, recorded).
     virtual bool atualizaLVfrenteCOO(const CupomFrente& c);
 

@@ -106,12 +106,12 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
     dep.ModoDepuracao(QStringLiteral("22"));
     passo("ExecutaMapaResumo", [&] { m_q.executar(PassoCiclo::MapaResumo, DataProc); });
     dep.ModoDepuracao(QStringLiteral("23"));
-    dep.ModoDepuracao(QStringLiteral("Antes InsereCfe CodLoja") + QString::number(m_s.estado.CodLoja));
+    dep.ModoDepuracao(QStringLiteral("Antes InsereCfe CodLoja") + m_s.estado.CodLoja.texto());
     passo("InsereCfe", [&] { m_d.InsereCfe(0, m_s.estado.CodLoja, hoje, hoje); });
     dep.ModoDepuracao(QStringLiteral("24"));
     dep.ModoDepuracao(QStringLiteral("Antes ReprocessaCupomSatSemChave"));
     passo("ReprocessaCupomSatSemChave", [&] {
-        if (m_d.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_d.VerificaSAT(0, 0))
+        if (m_d.VerificaNFCE(0, m_s.estado.CodLoja) > 0 || !m_d.VerificaSAT(0, LojaPraxal()))
             m_d.ReprocessaCupomSatSemChave(m_s.estado.CodLoja, hoje, hoje);
     });
     dep.ModoDepuracao(QStringLiteral("25"));
@@ -262,13 +262,13 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         if (!m_q.executar(PassoCupom::Recebimento, emCurso))
             return fim("FIM - 49", Destino::Retido);
         emCurso.loja = m_s.pedidos().lojaDoCupom(m_s, c);
-        const int loja = emCurso.loja;
+        const LojaPraxal loja = emCurso.loja;
         dep.ModoDepuracao(QStringLiteral("6"));
         m_processo = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
         const std::optional<bool> jaExiste = m_d.existeTabSeqCupom(c);
         if (!jaExiste)  // cannot be told: held, never marked read on a guess
             return fim("FIM - 49", Destino::Retido);
-        if (*jaExiste && m_s.estado.CodLoja != 100) {
+        if (*jaExiste && m_s.estado.CodLoja != LojaPraxal(100)) {
             dep.ModoDepuracao(QStringLiteral("1- existeTabSeqCupom :") + c.NUMERO_NFE);
             if (!c.NUMERO_NFE.isEmpty() && c.NUMERO_NFE != QLatin1String("0")) {
                 dep.ModoDepuracao(QStringLiteral("2- existeTabSeqCupom :") + c.NUMERO_NFE);

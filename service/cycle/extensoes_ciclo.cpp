@@ -34,7 +34,7 @@ bool ExtensoesCiclo::validaVinculoTributacoes()
     return m_quadro.verificarAntesDoCiclo();
 }
 
-void ExtensoesCiclo::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData)
+void ExtensoesCiclo::ReprocessaCancelamento(LojaPraxal pCodLoja, const QDateTime& pData)
 {
     m_quadro.executar(PassoTrabalho::VarreduraCancelamentos, pCodLoja, pData);
 }

@@ -31,7 +31,7 @@ public:
     bool ValidaIniciodeDia(const QDate& data) override;
     void ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc) override;
     bool validaVinculoTributacoes() override;
-    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData) override;
+    void ReprocessaCancelamento(LojaPraxal pCodLoja, const QDateTime& pData) override;
     void PR_ProcessaSangria() override;
 
     DriverCiclo& driver() { return m_driver; }

@@ -42,7 +42,7 @@ void reprocessaSangrias(Contexto& s, const std::function<void()>& PR_ProcessaSan
             "and retiradas.Pdv = itemRetirada.Pdv and retiradas.dataproc = itemRetirada.DataProc) "
             "where itemRetirada.DataProc = :pData");
         QList<ParametroSql> params{{QStringLiteral(":pData"), data}};
-        if (s.estado.CodLoja != 0) {
+        if (s.estado.CodLoja.definida()) {
             sql += QStringLiteral(" and itemRetirada.nroloja = :nroloja");
             params.append({QStringLiteral(":nroloja"), s.estado.CodLojaVexa});
         }

@@ -38,7 +38,7 @@ std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QSt
     }
 }
 
-bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv)
+bool validaCadastroPDV(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
@@ -47,13 +47,13 @@ bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv)
             {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_PDV"), pPdv}});
         if (q.next() && q.value(0).toInt() >= 1)
             return true;
-        const QString chave = QStringLiteral("%1%2").arg(pLoja, 3, 10, QLatin1Char('0')).arg(pPdv, 3, 10, QLatin1Char('0'));
+        const QString chave = QStringLiteral("%1%2").arg(pLoja.valor(), 3, 10, QLatin1Char('0')).arg(pPdv, 3, 10, QLatin1Char('0'));
         if (!s.estado.vListaPDVSemCadastro.contains(chave)) {
             s.estado.vListaPDVSemCadastro.append(chave);
             s.log().registrar({.data = QDateTime(pData, QTime()),
                                .pdv = pPdv,
                                .titulo = QStringLiteral("Validação Cadastro de PDV"),
-                               .texto = QStringLiteral("PDV %1 não cadastrado na loja %2").arg(pPdv).arg(pLoja),
+                               .texto = QStringLiteral("PDV %1 não cadastrado na loja %2").arg(pPdv).arg(pLoja.valor()),
                                .mensagem = QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
                                .tipo = TipoAvisoDravo,
                                .verificarConexao = false});
@@ -127,7 +127,8 @@ DadosFinalizadora AtribuirDadosFinalizadora(Contexto& s, int codFinalizadora, in
             QStringLiteral("SELECT TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
                            "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE_LOJA.COD_LOJA = "
                            ":COD_LOJA AND TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA"),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : nrolojaLinha},
+            // Before the store is identified, the row's point-of-sale number stands for it.
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(nrolojaLinha)},
              {QStringLiteral(":DES_TECLA"), d.tecla_pdv}});
         if (q.next())
             d.des_finalizadora = q.value(0).toString();

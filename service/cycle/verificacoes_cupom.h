@@ -2,6 +2,8 @@
 // The small per-receipt checks and updates that the cycle calls: day opening, terminal
 // registration, the daily sales log, store 100's movement.
 
+#include "service/core/numero_loja.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -24,7 +26,7 @@ std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QSt
 
 // Terminal registration: false when the terminal is not in TAB_PDV for the store (warned
 // once per process per store and terminal). Errors are recorded; the answer is then true.
-bool validaCadastroPDV(Contexto& s, const QDate& pData, int pLoja, int pPdv);
+bool validaCadastroPDV(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv);
 
 // One TAB_LOG_VENDA row per store and sales day.
 void verificaTabLogVenda(Contexto& s, const QDate& dataVenda);

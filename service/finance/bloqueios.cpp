@@ -14,7 +14,7 @@ namespace {
 const QString kDiaZero = QStringLiteral("30/12/1899");
 }
 
-bool BloqueiaFech(Contexto& s, int TipFecha, int Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou)
+bool BloqueiaFech(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate& DataEnt, bool exibeMensagem, bool* falhou)
 {
     if (falhou)
         *falhou = false;
@@ -26,7 +26,7 @@ bool BloqueiaFech(Contexto& s, int TipFecha, int Loja, const QDate& DataEnt, boo
     try {
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA").arg(QLatin1String(colunas[TipFecha])),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja}});
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : Loja}});
         if (!q.next() || q.value(0).isNull())
             return false;
         const QString guardado = q.value(0).toString().trimmed();
@@ -52,12 +52,12 @@ bool BloqueiaFech(Contexto& s, int TipFecha, int Loja, const QDate& DataEnt, boo
     }
 }
 
-bool BloqueiaFechMensal(Contexto& s, int TipFecha, int Loja, const QDate& DtaUltDiaMes, bool* falhou)
+bool BloqueiaFechMensal(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate& DtaUltDiaMes, bool* falhou)
 {
     if (falhou)
         *falhou = false;
     try {
-        const int loja = s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja;
+        const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : Loja;
         if (TipFecha == 2) {
             QSqlQuery q = s.DM.gst().executar(
                 QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = :COD_LOJA "
@@ -85,13 +85,13 @@ bool BloqueiaFechMensal(Contexto& s, int TipFecha, int Loja, const QDate& DtaUlt
     }
 }
 
-bool verificaTesourariaConferida(Contexto& s, int pLoja, int pPdv, const QDate& pData)
+bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = :COD_LOJA AND "
                            "DTA_MOV = :DTA_MOV AND NUM_PDV = :NUM_PDV AND TIPO_STATUS <> 0"),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : pLoja},
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : pLoja},
              {QStringLiteral(":DTA_MOV"), pData},
              {QStringLiteral(":NUM_PDV"), pPdv}});
         return q.next() && q.value(0).toInt() > 0;
@@ -107,12 +107,12 @@ bool verificaTesourariaConferida(Contexto& s, int pLoja, int pPdv, const QDate& 
     }
 }
 
-QDate DataUltimaInventario(Contexto& s, int Loja)
+QDate DataUltimaInventario(Contexto& s, LojaPraxal Loja)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja != 0 ? s.estado.CodLoja : Loja}});
+            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : Loja}});
         if (!q.next() || q.value(0).isNull())
             return {};
         return q.value(0).toDate();

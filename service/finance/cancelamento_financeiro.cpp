@@ -8,7 +8,7 @@
 
 namespace dravo {
 
-bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom)
+bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, LojaPraxal pLoja, int pPDV, int pCupom)
 {
     auto traco = [&](const QString& t) { s.depuracao().ModoDepuracao(t); };
     Conexao& gst = s.DM.gst();

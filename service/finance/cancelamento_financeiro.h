@@ -1,6 +1,8 @@
 #pragma once
 // Removal of a receipt's finance when the receipt is cancelled or its payment exchanged.
 
+#include "service/core/numero_loja.h"
+
 #include <QDateTime>
 
 namespace dravo {
@@ -10,6 +12,6 @@ class Contexto;
 // Removes the receipt's TAB_CUPOM_PDV, untouched TAB_FLUXO receivables, treasury
 // movements and payment lines in one transaction, unless the day's treasury of that
 // terminal is conferred (then nothing goes). False on error (recorded, rolled back).
-bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, int pLoja, int pPDV, int pCupom);
+bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, LojaPraxal pLoja, int pPDV, int pCupom);
 
 }  // namespace dravo

@@ -8,7 +8,7 @@
 
 namespace dravo {
 
-bool existeAgendamentoCupom(Contexto& s, const QDate& pData, int pLoja, int pPdv, int pCupom)
+bool existeAgendamentoCupom(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(

@@ -1,6 +1,8 @@
 #pragma once
 // Reprocessing requests of single receipts (TAB_FRENTE_REPROC).
 
+#include "service/core/numero_loja.h"
+
 #include <QDate>
 
 namespace dravo {
@@ -9,6 +11,6 @@ class Contexto;
 
 // Whether a pending request (FLG_CONCLUIDO 'N') exists for the receipt (date compared
 // as a date). False on error (recorded).
-bool existeAgendamentoCupom(Contexto& s, const QDate& pData, int pLoja, int pPdv, int pCupom);
+bool existeAgendamentoCupom(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom);
 
 }  // namespace dravo

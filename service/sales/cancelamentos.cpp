@@ -53,7 +53,7 @@ const QString kDeletaItens = QStringLiteral(
     "DELETE FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND NUM_PDV = :NUM_PDV AND "
     "NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND DTA_SAIDA = :DTA_SAIDA");
 
-QList<ParametroSql> chaveItens(int loja, const QDate& data, int pdv, int cupom)
+QList<ParametroSql> chaveItens(LojaPraxal loja, const QDate& data, int pdv, int cupom)
 {
     return {{QStringLiteral(":COD_LOJA"), loja},
             {QStringLiteral(":NUM_PDV"), pdv},
@@ -65,7 +65,7 @@ QList<ParametroSql> chaveItens(int loja, const QDate& data, int pdv, int cupom)
 
 QString mesReferencia(const QDate& data) { return data.toString(QStringLiteral("MMyyyy")); }
 
-ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data, int pdv, int cupom)
+ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv, int cupom)
 {
     return montar(d,
                   d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO"),
@@ -79,7 +79,7 @@ ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data,
                    {QStringLiteral(":NUM_CUPOM"), cupom}});
 }
 
-ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, int pdv)
+ChamadaRotina chamadaCancTotal(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv)
 {
     return montar(d,
                   d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL"),
@@ -91,7 +91,7 @@ ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, in
                    {QStringLiteral(":NUM_PDV"), pdv}});
 }
 
-ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int pdv)
+ChamadaRotina chamadaCancTemp(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv)
 {
     return montar(d,
                   d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANC_TEMP"),
@@ -101,7 +101,7 @@ ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int
                    {QStringLiteral(":NUM_PDV"), pdv}});
 }
 
-ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data)
+ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, LojaPraxal loja, const QDate& data)
 {
     return montar(d,
                   d.linhasChamada(QStringLiteral("STP_AJU_VDA_ANO"), {QStringLiteral(":PAR_DTA_SAIDA"),
@@ -112,7 +112,7 @@ ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data)
                    {QStringLiteral(":PAR_TIPO"), 1}});
 }
 
-ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv)
+ChamadaRotina chamadaCancela(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv)
 {
     return montar(d,
                   d.linhasChamada(QStringLiteral("STP_LEITURA_VDA_CANCELA"),
@@ -123,7 +123,7 @@ ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int 
                    {QStringLiteral(":NUM_PDV"), pdv}});
 }
 
-ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv)
+ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv)
 {
     ChamadaRotina c = montar(d,
                              d.linhasChamada(QStringLiteral("STP_DELETA_FINANCEIRO"),
@@ -155,12 +155,12 @@ void Cancelamentos::estornaEstoque(const ChamadaRotina& c)
     m_s.DM.gst().mantida(c.sql).executar(c.parametros);  // SPCancLeitura
 }
 
-void Cancelamentos::deletaItens(const QDate& data, int loja, int pdv, int cupom)
+void Cancelamentos::deletaItens(const QDate& data, LojaPraxal loja, int pdv, int cupom)
 {
     m_s.DM.gst().mantida(kDeletaItens).executar(chaveItens(loja, data, pdv, cupom));  // QryDeletaItens
 }
 
-bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom)
+bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom)
 {
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
@@ -196,13 +196,13 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int
     }
 }
 
-bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
+bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, LojaPraxal pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
                                          bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
-                                         int pStatusCFE, std::optional<int> pLojaFrente)
+                                         int pStatusCFE, std::optional<LojaVexa> pLojaFrente)
 {
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
-    const int lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
+    const LojaVexa lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
     const ChaveCupom cupom{pLoja, pData, pPDV, pCUPOM};
 
     try {
@@ -237,7 +237,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV
                 tipoCupom = pStatusCFE == 3 ? 1 : 0;
             } else {
                 // A cancelling receipt cancels an earlier receipt: its latest document.
-                traco(s, QStringLiteral("Pega Informações do cupom cancelado :loja") + QString::number(lojaFrente)
+                traco(s, QStringLiteral("Pega Informações do cupom cancelado :loja") + lojaFrente.texto()
                              + QStringLiteral(" DATA:") + dataTexto(pData) + QStringLiteral(" COO:") + cupomFrente(pCUPOM)
                              + QStringLiteral(" PDV:") + pdvFrente(pPDV));
                 if (comDocumentos) {
@@ -366,7 +366,7 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
     }
 }
 
-void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
+void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
                                       const std::function<void(const QString&)>& memoLogRep)
 {
     Contexto& s = m_s;
@@ -429,7 +429,7 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, in
                 const ChamadaRotina chamada = chamadaDeletaFinanceiro(d, pCodLoja, pData, pdv);
                 if (chamada.bloco) {
                     traco(s, QStringLiteral("2 - Reproc"));
-                    traco(s, QStringLiteral("1 -Reproc pCodLoja ") + QString::number(pCodLoja) + QStringLiteral(" pData ")
+                    traco(s, QStringLiteral("1 -Reproc pCodLoja ") + pCodLoja.texto() + QStringLiteral(" pData ")
                                  + dataTexto(pData) + QStringLiteral(" PDV ") + QString::number(pdv));
                 } else {
                     traco(s, QStringLiteral("2.1 - Reproc"));
@@ -446,12 +446,15 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, in
     }
 }
 
-void Cancelamentos::ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente)
+void Cancelamentos::ReprocessaCancelamento(LojaPraxal pCodLoja, const QDateTime& pData, std::optional<LojaVexa> pLojaFrente)
 {
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const QDate dia = pData.date();
-    const int lojaFrente = pLojaFrente.value_or(pCodLoja == s.estado.CodLoja ? s.estado.CodLojaVexa : pCodLoja);
+    // Without one: the store served's own point-of-sale number, else the point-of-sale
+    // store taken as numbered like the back office's.
+    const LojaVexa lojaFrente =
+        pLojaFrente.value_or(pCodLoja == s.estado.CodLoja ? s.estado.CodLojaVexa : LojaVexa(pCodLoja.valor()));
     try {
         struct Cancelador {
             QString pdv, nrocupom;

@@ -38,12 +38,12 @@ struct ChamadaRotina {
 // The month reference of a date: month with 2 digits followed by the year ("072024").
 QString mesReferencia(const QDate& data);
 // STP_LEITURA_VDA_CANC_TOTAL_COO(store, date, month reference, terminal, receipt).
-ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, int loja, const QDate& data, int pdv, int cupom);
-ChamadaRotina chamadaCancTotal(const Dialeto& d, int loja, const QDate& data, int pdv);
-ChamadaRotina chamadaCancTemp(const Dialeto& d, int loja, const QDate& data, int pdv);
-ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, int loja, const QDate& data);
-ChamadaRotina chamadaCancela(const Dialeto& d, int loja, const QDate& data, int pdv);
-ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, int loja, const QDate& data, int pdv);
+ChamadaRotina chamadaCancTotalCoo(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv, int cupom);
+ChamadaRotina chamadaCancTotal(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv);
+ChamadaRotina chamadaCancTemp(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv);
+ChamadaRotina chamadaAjuVdaAno(const Dialeto& d, LojaPraxal loja, const QDate& data);
+ChamadaRotina chamadaCancela(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv);
+ChamadaRotina chamadaDeletaFinanceiro(const Dialeto& d, LojaPraxal loja, const QDate& data, int pdv);
 // Marks the session as the service's work ('ONLINE') before a day is cancelled (Oracle;
 // empty on the other kinds).
 ChamadaRotina chamadaUsuarioOnline(const Dialeto& d);
@@ -56,7 +56,7 @@ public:
     // Reset of one receipt before its items are written again: the stock of its item
     // rows goes back and the rows are deleted, in one transaction. False on error
     // (recorded; the caller goes on).
-    bool PR_CancVendaCoo(const QDate& pData, int pLoja, int pPdv, int pCupom);
+    bool PR_CancVendaCoo(const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom);
 
     // Cancellation of one receipt (pLoja: back-office store): stock reversal, items and
     // sequence rows in one transaction; then, after it, the sequence row written again as
@@ -64,9 +64,9 @@ public:
     // registration in TAB_CUPOM_CANCELADO (one row per receipt). pLojaFrente: the
     // point-of-sale store of the receipt (CodLojaVexa when not given). False on error,
     // also when a routine it calls failed (recorded there or here).
-    bool cancelamentoVendaCOO(const QDate& pData, int pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
+    bool cancelamentoVendaCOO(const QDate& pData, LojaPraxal pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
                               bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
-                              int pStatusCFE, std::optional<int> pLojaFrente = std::nullopt);
+                              int pStatusCFE, std::optional<LojaVexa> pLojaFrente = std::nullopt);
 
     // For the receipt under the cursor (a cancelling receipt, or one whose document is
     // cancelled or voided): which receipt is cancelled, and whether its receivables go.
@@ -81,20 +81,20 @@ public:
     // line and nothing runs). The receivables stay while a user is reviewing the
     // treasury: of that terminal, or of any terminal of the day for "0". Errors end it
     // with a memo line only.
-    void CancelamentoVenda(const QString& PDV, const QDate& pData, int pCodLoja, bool deletaFinanceiro,
+    void CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
                            const std::function<void(const QString&)>& memoLogRep);
 
     // Schedules the reprocessing of receipts whose cancelling receipt was read but not
     // finished on the terminal (day of pData, whatever its time). A cancelling receipt
     // without cupcancel schedules nothing. pLojaFrente: the point-of-sale store read
     // (CodLojaVexa when pCodLoja is the store served, else pCodLoja, when not given).
-    void ReprocessaCancelamento(int pCodLoja, const QDateTime& pData, std::optional<int> pLojaFrente = std::nullopt);
+    void ReprocessaCancelamento(LojaPraxal pCodLoja, const QDateTime& pData, std::optional<LojaVexa> pLojaFrente = std::nullopt);
 
 private:
     // The receipt's stock reversal (STP_LEITURA_VDA_CANC_TOTAL_COO) and the removal of its
     // item rows, kept prepared; the callers run both in one transaction.
     void estornaEstoque(const ChamadaRotina& chamada);
-    void deletaItens(const QDate& data, int loja, int pdv, int cupom);
+    void deletaItens(const QDate& data, LojaPraxal loja, int pdv, int cupom);
     Contexto& m_s;
     ApoioDocumentos& m_apoio;
 };

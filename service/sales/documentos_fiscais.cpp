@@ -37,7 +37,7 @@ QVariant valorOuNulo(const std::optional<double>& v)
 
 // Serial written with a document: the one inside its key, else the device serial the
 // point of sale gave, else the SAT registered for the terminal.
-QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, int loja)
+QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, LojaPraxal loja)
 {
     const QString serie = serieChaveAcesso(chave, tamanho);
     if (!serie.isEmpty())
@@ -71,10 +71,10 @@ std::optional<double> lerValorDocumento(const QString& texto)
     return valor;
 }
 
-int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA)
+int VerificaNFCE(Contexto& s, int pPDV, LojaPraxal pCOD_LOJA)
 {
     // A fact of the session: asked once between two binding checks.
-    const quint64 chave = FatosSessao::chave(pCOD_LOJA, pPDV);
+    const quint64 chave = FatosSessao::chave(pCOD_LOJA.valor(), pPDV);
     if (const auto achado = s.fatos().terminaisNfce.constFind(chave); achado != s.fatos().terminaisNfce.cend())
         return achado.value();
     try {
@@ -99,11 +99,11 @@ int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA)
     }
 }
 
-bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA)
+bool VerificaSAT(Contexto& s, int pCOD_PDV, LojaPraxal pCOD_LOJA)
 {
     QString sql = QStringLiteral("SELECT TAB_PDV.COD_SAT FROM TAB_PDV WHERE 1 = 1");
     QList<ParametroSql> params;
-    if (pCOD_LOJA > 0) {
+    if (pCOD_LOJA.valor() > 0) {
         sql += QStringLiteral(" AND TAB_PDV.COD_LOJA = :COD_LOJA");
         params.append({QStringLiteral(":COD_LOJA"), pCOD_LOJA});
     }
@@ -111,7 +111,7 @@ bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA)
         sql += QStringLiteral(" AND TAB_PDV.COD_PDVINT = :COD_PDV");
         params.append({QStringLiteral(":COD_PDV"), pCOD_PDV});
     }
-    if (pCOD_LOJA <= 0 && pCOD_PDV <= 0)
+    if (pCOD_LOJA.valor() <= 0 && pCOD_PDV <= 0)
         sql += QStringLiteral(" AND TAB_PDV.COD_SAT IS NOT NULL");
     // Terminals without SAT last, on every kind of back office.
     sql += QStringLiteral(" ORDER BY ") + s.DM.dialeto().decrescenteNulosNoFim(QStringLiteral("TAB_PDV.COD_SAT"));
@@ -149,7 +149,7 @@ QString serieChaveAcesso(const QString& pChave, int pTamanho)
     return pChave.size() < 23 ? QString() : pChave.mid(22, pTamanho);
 }
 
-QString RetornaNumFabSat(Contexto& s, int pPdv, int pLoja)
+QString RetornaNumFabSat(Contexto& s, int pPdv, LojaPraxal pLoja)
 {
     try {
         QSqlQuery q = s.DM.gst().executar(
@@ -167,8 +167,8 @@ QString RetornaNumFabSat(Contexto& s, int pPdv, int pLoja)
 std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom, ApoioDocumentos& apoio)
 {
     apoio.definirProcesso(QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!"));
-    traco(s, QStringLiteral("Validação de cupons ja processados. Variavel CodLoja: ") + QString::number(s.estado.CodLoja)
-                 + QStringLiteral(" Variavel CodLojaVexa: ") + QString::number(s.estado.CodLojaVexa));
+    traco(s, QStringLiteral("Validação de cupons ja processados. Variavel CodLoja: ") + s.estado.CodLoja.texto()
+                 + QStringLiteral(" Variavel CodLojaVexa: ") + s.estado.CodLojaVexa.texto());
     try {
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ "
@@ -189,7 +189,7 @@ std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom, Apo
     }
 }
 
-int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, int pCodLoja)
+int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, LojaPraxal pCodLoja)
 {
     QSqlQuery q = s.DM.gst().executar(
         QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ "
@@ -332,7 +332,7 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
                                 + QLatin1Char(')');
             try {
                 Transacao tr(gst);
-                traco(s, QStringLiteral("Antes do ExecSQL QryInsSeqCup. CodLoja: ") + QString::number(s.estado.CodLoja));
+                traco(s, QStringLiteral("Antes do ExecSQL QryInsSeqCup. CodLoja: ") + s.estado.CodLoja.texto());
                 gst.executar(sql, params);
                 traco(s, QStringLiteral("35"));
                 tr.confirmar();
@@ -388,10 +388,11 @@ bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCup
                              apoio);
 }
 
-void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate& /*pDataFim*/,
-               std::optional<int> pLojaFrente)
+void InsereCfe(Contexto& s, int pLV, LojaPraxal pLoja, const QDate& pData, const QDate& /*pDataFim*/,
+               std::optional<LojaVexa> pLojaFrente)
 {
-    const int lojaFrente = pLojaFrente.value_or(pLoja);
+    // Without one, the point-of-sale store is taken as numbered like the back office's.
+    const LojaVexa lojaFrente = pLojaFrente.value_or(LojaVexa(pLoja.valor()));
     Conexao& gst = s.DM.gst();
     try {
         traco(s, QStringLiteral("1 - InsereCfe"));
@@ -405,7 +406,7 @@ void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate&
         traco(s, QStringLiteral("SQL") + sql);
         traco(s, QStringLiteral("3 - InsereCfe"));
         struct Documento {
-            int nroloja;
+            LojaVexa nroloja;
             QString pdv, cupom, numero, chave;
             QDate data;
             int status;
@@ -416,7 +417,7 @@ void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate&
                                                          {QStringLiteral(":lvretaguarda"), pLV},
                                                          {QStringLiteral(":pData"), pData}});
             while (q.next())
-                documentos.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(3).toString(),
+                documentos.push_back({LojaVexa(q.value(0).toInt()), q.value(1).toString(), q.value(3).toString(),
                                       q.value(5).toString().trimmed(), q.value(6).toString(), q.value(2).toDate(),
                                       q.value(7).toInt()});
         }
@@ -474,10 +475,11 @@ void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate&
     }
 }
 
-void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
-                                std::optional<int> pLojaFrente)
+void ReprocessaCupomSatSemChave(Contexto& s, LojaPraxal pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
+                                std::optional<LojaVexa> pLojaFrente)
 {
-    const int lojaFrente = pLojaFrente.value_or(pCodLoja);
+    // Without one, the point-of-sale store is taken as numbered like the back office's.
+    const LojaVexa lojaFrente = pLojaFrente.value_or(LojaVexa(pCodLoja.valor()));
     Conexao& gst = s.DM.gst();
     const QString nome = QStringLiteral("ReprocessaCupomSatSemChave");
     try {
@@ -485,7 +487,7 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
         if (!frenteComDocumentos(s))
             return;
         struct Cupom {
-            int loja;
+            LojaPraxal loja;
             QDate data;
             int pdv, cupom;
         };
@@ -507,7 +509,7 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
                  {QStringLiteral(":DTA_INI"), pDataIni},
                  {QStringLiteral(":DTA_FIM"), pDataFin}});
             while (q.next())
-                cupons.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toInt(), q.value(3).toInt()});
+                cupons.push_back({LojaPraxal(q.value(0).toInt()), q.value(1).toDate(), q.value(2).toInt(), q.value(3).toInt()});
         }
         traco(s, QStringLiteral("2 - ReprocessaCupomSatSemChave"));
         traco(s, QStringLiteral("3 - ReprocessaCupomSatSemChave"));
@@ -518,7 +520,7 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
             const QString pdv = strPadChL(QString::number(c.pdv), QLatin1Char('0'), 3);
             const QString cupom = strPadChL(QString::number(c.cupom), QLatin1Char('0'), 6);
             traco(s, QStringLiteral("4 - ReprocessaCupomSatSemChave DATA") + c.data.toString(QStringLiteral("dd/MM/yyyy"))
-                         + QStringLiteral(" LOJA ") + QString::number(c.loja) + QStringLiteral(" PDV ")
+                         + QStringLiteral(" LOJA ") + c.loja.texto() + QStringLiteral(" PDV ")
                          + QString::number(c.pdv) + QStringLiteral(" COO ") + QString::number(c.cupom));
             QSqlQuery q = s.DMVexa.vexa().executar(
                 QStringLiteral("select numero_nfe, chave_nfe, protocolo_nfe as NUM_FAB_SAT, vPIS, vCOFINS, dthr_emit_nfe "
@@ -539,7 +541,7 @@ void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni
                                  + QString::number(lidos) + QStringLiteral(" Cupom Atual : ") + QString::number(c.cupom)
                                  + QStringLiteral(" PDV : ") + QString::number(c.pdv) + QStringLiteral(" DATA : ")
                                  + q.value(5).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
-                                 + QStringLiteral(" LOJA : ") + QString::number(c.loja));
+                                 + QStringLiteral(" LOJA : ") + c.loja.texto());
             try {
                 const QString chave = q.value(1).toString().trimmed();
                 const QList<ParametroSql> params{

@@ -50,13 +50,13 @@ public:
 
 // Number of NFC-e terminals (TAB_PDV.FLG_NFCE 'S', null taken as 'N') of the store
 // pCOD_LOJA; only terminal pPDV counts when it is above 0. 0 on error (recorded).
-int VerificaNFCE(Contexto& s, int pPDV, int pCOD_LOJA);
+int VerificaNFCE(Contexto& s, int pPDV, LojaPraxal pCOD_LOJA);
 
 // True when the terminal has no SAT: the first TAB_PDV row (of the store when pCOD_LOJA
 // is above 0, of the terminal when pCOD_PDV is above 0, else every row with a SAT)
 // ordered by COD_SAT descending has none, or there is no row. With both 0 it answers
 // whether no terminal at all has a SAT. True on error (recorded).
-bool VerificaSAT(Contexto& s, int pCOD_PDV, int pCOD_LOJA);
+bool VerificaSAT(Contexto& s, int pCOD_PDV, LojaPraxal pCOD_LOJA);
 
 // Length of the serial inside an access key: 3 (NFC-e series) for a store with NFC-e
 // terminals (VerificaNFCE(0, CodLojaVexa)), else 9 (SAT serial). 9 on error.
@@ -67,7 +67,7 @@ int FN_SAT_NFCE_NumSerie(Contexto& s);
 QString serieChaveAcesso(const QString& pChave, int pTamanho);
 
 // SAT serial of a terminal (TAB_SAT.num_serie_sat); empty when it has none or on error.
-QString RetornaNumFabSat(Contexto& s, int pPdv, int pLoja);
+QString RetornaNumFabSat(Contexto& s, int pPdv, LojaPraxal pLoja);
 
 // Whether the receipt already has a sequence row (store by the e-commerce rule, date,
 // terminal, receipt number). nullopt when that cannot be told (error recorded): the
@@ -79,7 +79,7 @@ std::optional<bool> existeTabSeqCupom(Contexto& s, const CupomFrente& cupom,
 // NUM_CFE = the receipt's NUMERO_NFE (QryVerificaCfeExiste). Throws ErroDravo on a
 // database error or a document number that is not a number: the caller records it and
 // leaves the receipt unread.
-int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, int pCodLoja);
+int verificaCfeExiste(Contexto& s, const CupomFrente& cupom, LojaPraxal pCodLoja);
 
 // Whether the receipt's CF-e is already registered in TAB_SEQ_CUPOM (CodLoja, date,
 // NUM_CFE, serial inside the key). Only when the point-of-sale store identified at start
@@ -116,7 +116,7 @@ DocumentoCupom RetornaCfeAutorizado(Contexto& s, const CupomFrente& cupom);
 // What a sequence row is written from (the receipt's point-of-sale fields).
 struct LinhaSequencia {
     int tipoOperacao = 0;  // pTipoOperacao: 6 writes no row, 12 a cancelled one
-    int loja = 0;          // the receipt's point-of-sale store (nroloja)
+    LojaVexa loja;         // the receipt's point-of-sale store (nroloja)
     QString pdv;           // may come unfilled ("1")
     QString cupom;
     QString chave;         // pChave: access key ("" without document)
@@ -138,16 +138,16 @@ bool insereTabSeqCupom(Contexto& s, const CupomFrente& cupom, const DocumentoCup
 // is used. pLoja is the back-office store; the point-of-sale store read is
 // pLojaFrente (the receipt's nroloja, or CodLojaVexa for the day-level pass), pLoja
 // itself when not given. Nothing for a store without NFC-e terminals.
-void InsereCfe(Contexto& s, int pLV, int pLoja, const QDate& pData, const QDate& pDataFim,
-               std::optional<int> pLojaFrente = std::nullopt);
+void InsereCfe(Contexto& s, int pLV, LojaPraxal pLoja, const QDate& pData, const QDate& pDataFim,
+               std::optional<LojaVexa> pLojaFrente = std::nullopt);
 
 // Fills the document columns of the sequence rows without access key of the store's
 // receipts in the period (items sold, not cancelled, terminal with a SAT) from the
 // receipt's latest nfce emission. pCodLoja is the back-office store; the point-of-sale
 // store read is pLojaFrente (CodLojaVexa for the store served), pCodLoja when not
 // given. A receipt without sequence row, or whose rows all have a key, is not touched.
-void ReprocessaCupomSatSemChave(Contexto& s, int pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
-                                std::optional<int> pLojaFrente = std::nullopt);
+void ReprocessaCupomSatSemChave(Contexto& s, LojaPraxal pCodLoja, const QDate& pDataIni, const QDate& pDataFin,
+                                std::optional<LojaVexa> pLojaFrente = std::nullopt);
 
 // A PIS or COFINS amount as the point of sale writes it ("1.25"; "1,25" taken too),
 // whatever the machine's locale. Empty text: no amount. Throws ErroConversao otherwise.

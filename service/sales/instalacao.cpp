@@ -16,7 +16,7 @@ namespace {
 
 struct PecaVendas {
     explicit PecaVendas(Contexto& s)
-        : trib(s), canc(s, apoio), itens(s, trib, canc, [&s](int pdv, int loja) { return VerificaNFCE(s, pdv, loja); })
+        : trib(s), canc(s, apoio), itens(s, trib, canc, [&s](int pdv, LojaPraxal loja) { return VerificaNFCE(s, pdv, loja); })
     {
     }
     ApoioEtapa apoio;
@@ -60,7 +60,7 @@ void instalarVendas(QuadroPassos& quadro, Contexto& s)
                                            QString(), QStringLiteral("0"), 0, c.nroloja);
     });
     quadro.registrar(PassoTrabalho::VarreduraCancelamentos,
-                     [&v](int codLoja, const QDateTime& agora) { v.canc.ReprocessaCancelamento(codLoja, agora); });
+                     [&v](LojaPraxal codLoja, const QDateTime& agora) { v.canc.ReprocessaCancelamento(codLoja, agora); });
 }
 
 }  // namespace dravo

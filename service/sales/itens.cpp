@@ -182,7 +182,7 @@ TributosItem ItensCupom::tributosDe(const QString& tributaca)
 void ItensCupom::esquecerTributacoes() { m_tributos.clear(); }
 
 ItensCupom::ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
-                       std::function<int(int, int)> verificaNfce)
+                       std::function<int(int, LojaPraxal)> verificaNfce)
     : m_s(s), m_trib(tributacoes), m_canc(cancelamentos), m_verificaNfce(std::move(verificaNfce))
 {
 }
@@ -195,7 +195,7 @@ void ItensCupom::SetSQL()
     m_tributos.clear();
 }
 
-bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja)
+bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, LojaPraxal pCodLoja)
 {
     Depuracao& dep = m_s.depuracao();
     RegistroOcorrencias& log = m_s.log();

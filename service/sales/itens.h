@@ -58,7 +58,7 @@ class ItensCupom {
 public:
     // verificaNfce(pdv, loja): NFC-e terminals as the document piece answers it.
     ItensCupom(Contexto& s, Tributacoes& tributacoes, Cancelamentos& cancelamentos,
-               std::function<int(int pdv, int loja)> verificaNfce);
+               std::function<int(int pdv, LojaPraxal loja)> verificaNfce);
     ~ItensCupom();
 
     // The insert statement (SQLInsProdPDV), built at switch-on.
@@ -70,7 +70,7 @@ public:
     // conflict or a restart that keeps failing after kTentativas attempts is recorded as
     // any other error and then raises ErroRegistrado: the receipt must stay unread (its
     // next reading resets what was written).
-    bool ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, int pCodLoja);
+    bool ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& itens, LojaPraxal pCodLoja);
 
     // Attempts of one item on a lock conflict, and restarts of a receipt, before the
     // error is handled as any other.
@@ -85,7 +85,7 @@ private:
     Contexto& m_s;
     Tributacoes& m_trib;
     Cancelamentos& m_canc;
-    std::function<int(int, int)> m_verificaNfce;
+    std::function<int(int, LojaPraxal)> m_verificaNfce;
     QHash<QString, TributosItem> m_tributos;
 };
 

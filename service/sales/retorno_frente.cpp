@@ -70,7 +70,7 @@ void atualizaPorData(Contexto& s, const MembroData& m, int pLv, const QDate& pDa
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %1.lvretaguarda = :lvretaguarda\r\n").arg(tabela) + condicaoData
                         + QStringLiteral("\r\n   AND %1.nroloja   = :CodLoja").arg(tabela);
-    const int loja = s.estado.TipoProcDravo == 1 ? 1 : s.estado.CodLojaVexa;
+    const LojaVexa loja = s.estado.TipoProcDravo == 1 ? LojaVexa(1) : s.estado.CodLojaVexa;
 
     Conexao& vexa = s.DMVexa.vexa();
     try {
@@ -144,7 +144,7 @@ void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, i
 
 bool frenteComDocumentos(Contexto& s) { return s.versaoFrente() > 4999; }
 
-bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom)
+bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, LojaVexa pLoja, const QString& pPDV, const QString& pCupom)
 {
     const QString pdv = strPadChL(pPDV.trimmed(), QLatin1Char('0'), 3);
     const QString cupom = strPadChL(pCupom.trimmed(), QLatin1Char('0'), 6);
@@ -181,7 +181,7 @@ bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QStri
     }
 }
 
-void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& /*pData*/, int pLoja, int pCupom, const QString& pPDV,
+void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& /*pData*/, LojaVexa pLoja, int pCupom, const QString& pPDV,
                               const QString& pChave)
 {
     // The gate asks the back office (TAB_PDV) about the store served; pLoja is the
@@ -211,7 +211,7 @@ void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& /*pData*/, int 
     }
 }
 
-bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
 {
     Conexao& vexa = s.DMVexa.vexa();
     try {

@@ -13,6 +13,8 @@
 // (standard entry: title = routine, "Erro na procedure " + routine, "Erro : " + text,
 // type 2, connections checked) and never reach the caller.
 
+#include "service/core/numero_loja.h"
+
 #include <QDate>
 #include <QString>
 
@@ -51,13 +53,13 @@ void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, i
 // one transaction: the receipt is marked in every table or in none. pLoja is the
 // receipt's point-of-sale store (CupomFrente::nroloja); the terminal and the receipt
 // number are zero-filled to 3 and 6 characters here when shorter.
-bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, int pLoja, const QString& pPDV, const QString& pCupom);
+bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, LojaVexa pLoja, const QString& pPDV, const QString& pCupom);
 
 // The nfce rows of one receipt and access key get the mark pLV, whatever their date
 // (pData is not a condition). Only for a store with NFC-e terminals (VerificaNFCE) on
 // a point of sale that keeps electronic documents; otherwise nothing is done or traced.
 // pLoja is the receipt's point-of-sale store.
-void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& pData, int pLoja, int pCupom, const QString& pPDV,
+void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& pData, LojaVexa pLoja, int pCupom, const QString& pPDV,
                               const QString& pChave);
 
 // Whether the point of sale keeps electronic documents (the nfce table): version 5000
@@ -65,6 +67,6 @@ void AtualizalvRetaguardaNfce(Contexto& s, int pLV, const QDate& pData, int pLoj
 bool frenteComDocumentos(Contexto& s);
 
 // Marks a receipt read at the point of sale (cupom only), for the store given.
-bool updateCupomLido(Contexto& s, int pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
 }  // namespace dravo

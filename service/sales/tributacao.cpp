@@ -153,14 +153,14 @@ QString Tributacoes::consultaTributacao(bool comBaseMr)
 // ---------------------------------------------------------------------------------------
 // Item conversion
 
-QString Tributacoes::RetornaCodigoTributacao(const QString& Tributacao, int /*NroLoja*/)
+QString Tributacoes::RetornaCodigoTributacao(const QString& Tributacao, LojaVexa /*NroLoja*/)
 {
     Depuracao& dep = m_s.depuracao();
-    const int loja = m_s.estado.CodLojaVexa;
+    const LojaVexa loja = m_s.estado.CodLojaVexa;
     try {
         dep.ModoDepuracao(QStringLiteral("1 - RetornaCodigoTributacao"));
         dep.ModoDepuracao(QStringLiteral("2 - RetornaCodigoTributacao Tributacao: ") + Tributacao);
-        dep.ModoDepuracao(QStringLiteral("3 - RetornaCodigoTributacao Loja: ") + QString::number(loja));
+        dep.ModoDepuracao(QStringLiteral("3 - RetornaCodigoTributacao Loja: ") + loja.texto());
         QSqlQuery& q = m_s.DMVexa.controle().mantida(consultaCodigoFrente()).executar({{QStringLiteral(":TRIBUTACAO"), Tributacao},
                                                     {QStringLiteral(":NROLOJA"), loja}});
         dep.ModoDepuracao(QStringLiteral("4 - RetornaCodigoTributacao"));

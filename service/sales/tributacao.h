@@ -12,6 +12,7 @@
 #include "service/data/consulta_preparada.h"
 #include "service/data/dialeto.h"
 #include "service/core/porta_janela.h"  // TributacaoDivergente
+#include "service/core/numero_loja.h"
 
 #include <QList>
 #include <QString>
@@ -60,7 +61,7 @@ public:
     // Bound back-office code of a point-of-sale tax code (converteTributacao of the
     // point-of-sale store CodLojaVexa, kind 16); empty when none, and on error (recorded).
     // NroLoja is not used.
-    QString RetornaCodigoTributacao(const QString& Tributacao, int NroLoja);
+    QString RetornaCodigoTributacao(const QString& Tributacao, LojaVexa NroLoja);
 
     // Tax values of an item for a bound code. valorItem = the item's ValorVenda +
     // JuroCheque + JuroCartao (the base of a taxed item). On error (recorded) the

@@ -98,7 +98,7 @@ void Engine::iniciar()
         }
         AtualizacaoLog::Acoes acoes;
         acoes.consultar = [this](const FiltroLog& f) {
-            return pesquisaLogOnline(m_servico->DM.gst(), m_servico->DM.dialeto(), m_servico->estado.CodLoja, f,
+            return pesquisaLogOnline(m_servico->DM.gst(), m_servico->DM.dialeto(), m_servico->estado.CodLoja.valor(), f,
                                      [this](const QString& t) { m_depuracao.ModoDepuracao(t); });
         };
         acoes.entregar = [this](const QList<LinhaLog>& linhas) {

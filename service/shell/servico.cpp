@@ -106,7 +106,7 @@ bool Servico::FormCreate()
     struct AoSair {
         std::function<void()> f;
         ~AoSair() { f(); }
-    } aviso{[&] { m_porta.inicioConcluido({.conectado = completo, .codLoja = estado.CodLoja}); }};
+    } aviso{[&] { m_porta.inicioConcluido({.conectado = completo, .codLoja = estado.CodLoja.valor()}); }};
     try {
         if (!BuscaVIZIR())
             return false;

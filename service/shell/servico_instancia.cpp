@@ -20,7 +20,8 @@ bool Servico::verificaInstanciaAberta(int pOpcao)
     const QList<ParametroSql> chave{{QStringLiteral(":COD_LOJA"), estado.CodLoja},
                                     {QStringLiteral(":NUM_TIPO_FRENTE"), estado.vNumTipoFrente}};
     struct Registro {
-        int loja = 0, tipo = 0;
+        LojaPraxal loja;
+        int tipo = 0;
         QString maquina, ip, usuario;
         QDateTime verificacao;
     };
@@ -29,7 +30,7 @@ bool Servico::verificaInstanciaAberta(int pOpcao)
         QSqlQuery q = gst.executar(consulta, chave);
         if (!q.next())
             return std::nullopt;
-        return Registro{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(),
+        return Registro{LojaPraxal(q.value(0).toInt()), q.value(1).toInt(), q.value(2).toString(),
                         q.value(4).toString(), q.value(5).toString(), q.value(3).toDateTime()};
     };
     const auto apagar = [&] {

@@ -29,7 +29,7 @@ bool Servico::identificarLoja()
         QSqlQuery q = DMVexa.controle().executar(
             QStringLiteral("select nroloja, cgc, razao, nome_fantasia from pf_loja order by nroloja"));
         while (q.next())
-            m_lojasFrente.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+            m_lojasFrente.append({LojaVexa(q.value(0).toInt()), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     }
     m_lojaAtual.reset();
     if (!m_lojasFrente.isEmpty())
@@ -41,8 +41,9 @@ bool Servico::identificarLoja()
     if (!campo75.isEmpty() && campo75 != QLatin1String("0")) {
         BuscarCGCLojaPraxal(m_lojaAtual ? m_lojaAtual->cgc : QString());
         const int codigo = paraInteiro(campo75, VizirRecord::nomeCampo(75));
-        estado.CodLoja = codigo;
-        estado.CodLojaVexa = codigo;
+        // A forced store has the same number on both sides.
+        estado.CodLoja = LojaPraxal(codigo);
+        estado.CodLojaVexa = LojaVexa(codigo);
     } else {
         ModoDepuracao(QStringLiteral("3 - FormCreate ") + campo77);
         if (!campo77.isEmpty()) {
@@ -54,17 +55,17 @@ bool Servico::identificarLoja()
                 }
         }
         ModoDepuracao(QStringLiteral("4 - FormCreate ") + (m_lojaAtual ? m_lojaAtual->cgc : QString()));
-        estado.CodLoja = static_cast<quint16>(BuscarCGCLojaPraxal(m_lojaAtual ? m_lojaAtual->cgc : QString()));
-        estado.CodLojaVexa = m_lojaAtual ? m_lojaAtual->nroloja : 0;
+        estado.CodLoja = LojaPraxal(static_cast<quint16>(BuscarCGCLojaPraxal(m_lojaAtual ? m_lojaAtual->cgc : QString())));
+        estado.CodLojaVexa = m_lojaAtual ? m_lojaAtual->nroloja : LojaVexa();
     }
-    ModoDepuracao(QStringLiteral("5 - FormCreate ") + QString::number(estado.CodLoja));
-    ModoDepuracao(QStringLiteral("6 - FormCreate ") + QString::number(estado.CodLojaVexa));
+    ModoDepuracao(QStringLiteral("5 - FormCreate ") + estado.CodLoja.texto());
+    ModoDepuracao(QStringLiteral("6 - FormCreate ") + estado.CodLojaVexa.texto());
 
     if (!cfg.campo(22).isEmpty())
         estado.CodConvVizir = paraInteiro(cfg.campo(22), VizirRecord::nomeCampo(22));
     ModoDepuracao(QStringLiteral("7 - FormCreate ") + QString::number(estado.CodConvVizir));
 
-    if (estado.CodLoja < 1) {
+    if (estado.CodLoja.valor() < 1) {
         m_porta.mensagem({TipoMensagem::Aviso, kTituloAplicacao, QStringLiteral("CNPJ do Vexa divergente do PRAXAL!")});
         return false;
     }
@@ -88,7 +89,7 @@ bool Servico::identificarLoja()
     estado.vNumTipoFrente = paraInteiro(cfg.campo(46), VizirRecord::nomeCampo(46));
     if (!verificaInstanciaAberta(0))
         return false;
-    m_porta.legenda(QStringLiteral("Dravo Vexa - LOJA: ") + QString::number(estado.CodLoja));
+    m_porta.legenda(QStringLiteral("Dravo Vexa - LOJA: ") + estado.CodLoja.texto());
     m_porta.lojas(itens);
     return true;
 }

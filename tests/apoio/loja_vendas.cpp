@@ -38,7 +38,7 @@ LojaVendas::LojaVendas(const QList<LojaFrenteTeste>& lojas)
     m_servico = std::make_unique<Servico>(porta, dep, o);
     if (!m_servico->FormCreate())
         throw std::runtime_error("FormCreate falhou");
-    if (m_servico->estado.CodLoja != 1 || m_servico->estado.CodLojaVexa != servida.nroloja)
+    if (m_servico->estado.CodLoja != LojaPraxal(1) || m_servico->estado.CodLojaVexa != LojaVexa(servida.nroloja))
         throw std::runtime_error("loja não identificada");
     porta.ocorrencias.clear();
     porta.informacoes.clear();

@@ -22,7 +22,7 @@ Retaguarda::Retaguarda() : m_dm(QStringLiteral("-rotinas"))
     QString erro;
     if (!m_dm.gst().abrir(&erro))
         throw std::runtime_error(erro.toStdString());
-    m_estado.CodLoja = 1;
+    m_estado.CodLoja = LojaPraxal(1);
     m_log = std::make_unique<RegistroOcorrencias>(
         m_dm, m_estado, m_depuracao, m_porta, [] { return QDateTime::currentDateTime(); }, IdentidadeMaquina{});
 }

@@ -157,8 +157,8 @@ TEST(CicloDocumentos, LojaComNumerosDiferentesNosDoisLados)
     DRAVO_EXIGE_BANCOS();
     // Store 7 at the point of sale, 1 in the back office, with NFC-e terminals.
     LojaOnline l(OpcoesLojaOnline{.nrolojaFrente = 7, .pdvNfce = true});
-    ASSERT_EQ(l.s->estado.CodLoja, 1);
-    ASSERT_EQ(l.s->estado.CodLojaVexa, 7);
+    ASSERT_EQ(l.s->estado.CodLoja.valor(), 1);
+    ASSERT_EQ(l.s->estado.CodLojaVexa.valor(), 7);
     venda1(l);
     // The cursor took the form of a store with NFC-e terminals.
     EXPECT_TRUE(l.tracos.filter(QStringLiteral("nfce_ult_chave")).size() > 0);

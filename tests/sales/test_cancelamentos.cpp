@@ -93,7 +93,7 @@ CupomFrente cupomCursor(int pdv, int cupom, int tipo, int cupcancel, const QStri
                         const QString& numero = QStringLiteral("0"), const QString& chave = QStringLiteral("0"))
 {
     CupomFrente c;
-    c.nroloja = 1;
+    c.nroloja = LojaVexa(1);
     c.pdv = tres(pdv);
     c.nrocupom = seis(cupom);
     c.dataproc = kDia;
@@ -177,33 +177,33 @@ TEST(CancelamentosChamadas, TextoPorBancoEValoresLigados)
     };
     const Rotina rotinas[] = {
         {"STP_LEITURA_VDA_CANC_TOTAL_COO",
-         [&](const Dialeto& d, const QDate& dt) { return chamadaCancTotalCoo(d, loja, dt, pdv, cupom); },
+         [&](const Dialeto& d, const QDate& dt) { return chamadaCancTotalCoo(d, LojaPraxal(loja), dt, pdv, cupom); },
          "EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO(:COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV, :NUM_CUPOM)",
          "SET DATEFORMAT mdy\r\nEXEC  STP_LEITURA_VDA_CANC_TOTAL_COO :COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV, :NUM_CUPOM",
          "BEGIN  STP_LEITURA_VDA_CANC_TOTAL_COO(:COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV, :NUM_CUPOM); END;",
          {":COD_LOJA", ":DTA_SAIDA", ":DTA_MENSAL", ":NUM_PDV", ":NUM_CUPOM"}},
-        {"STP_LEITURA_VDA_CANC_TOTAL", [&](const Dialeto& d, const QDate& dt) { return chamadaCancTotal(d, loja, dt, pdv); },
+        {"STP_LEITURA_VDA_CANC_TOTAL", [&](const Dialeto& d, const QDate& dt) { return chamadaCancTotal(d, LojaPraxal(loja), dt, pdv); },
          "EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL(:COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV)",
          "EXEC  STP_LEITURA_VDA_CANC_TOTAL :COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV",
          "BEGIN  STP_LEITURA_VDA_CANC_TOTAL(:COD_LOJA, :DTA_SAIDA, :DTA_MENSAL, :NUM_PDV); END;",
          {":COD_LOJA", ":DTA_SAIDA", ":DTA_MENSAL", ":NUM_PDV"}},
-        {"STP_LEITURA_VDA_CANC_TEMP", [&](const Dialeto& d, const QDate& dt) { return chamadaCancTemp(d, loja, dt, pdv); },
+        {"STP_LEITURA_VDA_CANC_TEMP", [&](const Dialeto& d, const QDate& dt) { return chamadaCancTemp(d, LojaPraxal(loja), dt, pdv); },
          "EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TEMP(:COD_LOJA, :DTA_SAIDA, :NUM_PDV)",
          "EXEC  STP_LEITURA_VDA_CANC_TEMP :COD_LOJA, :DTA_SAIDA, :NUM_PDV",
          "BEGIN  STP_LEITURA_VDA_CANC_TEMP(:COD_LOJA, :DTA_SAIDA, :NUM_PDV); END;",
          {":COD_LOJA", ":DTA_SAIDA", ":NUM_PDV"}},
-        {"STP_AJU_VDA_ANO", [&](const Dialeto& d, const QDate& dt) { return chamadaAjuVdaAno(d, loja, dt); },
+        {"STP_AJU_VDA_ANO", [&](const Dialeto& d, const QDate& dt) { return chamadaAjuVdaAno(d, LojaPraxal(loja), dt); },
          "EXECUTE PROCEDURE STP_AJU_VDA_ANO(:PAR_DTA_SAIDA, :PAR_COD_LOJA, :PAR_TIPO)",
          "EXEC  STP_AJU_VDA_ANO :PAR_DTA_SAIDA, :PAR_COD_LOJA, :PAR_TIPO",
          "BEGIN  STP_AJU_VDA_ANO(:PAR_DTA_SAIDA, :PAR_COD_LOJA, :PAR_TIPO); END;",
          {":PAR_DTA_SAIDA", ":PAR_COD_LOJA", ":PAR_TIPO"}},
-        {"STP_LEITURA_VDA_CANCELA", [&](const Dialeto& d, const QDate& dt) { return chamadaCancela(d, loja, dt, pdv); },
+        {"STP_LEITURA_VDA_CANCELA", [&](const Dialeto& d, const QDate& dt) { return chamadaCancela(d, LojaPraxal(loja), dt, pdv); },
          "EXECUTE PROCEDURE STP_LEITURA_VDA_CANCELA(:COD_LOJA, :DTA_SAIDA, :NUM_PDV)",
          "EXEC STP_LEITURA_VDA_CANCELA :COD_LOJA, :DTA_SAIDA, :NUM_PDV",
          "BEGIN  STP_LEITURA_VDA_CANCELA(:COD_LOJA, :DTA_SAIDA, :NUM_PDV); END;",
          {":COD_LOJA", ":DTA_SAIDA", ":NUM_PDV"}},
         {"STP_DELETA_FINANCEIRO",
-         [&](const Dialeto& d, const QDate& dt) { return chamadaDeletaFinanceiro(d, loja, dt, pdv); },
+         [&](const Dialeto& d, const QDate& dt) { return chamadaDeletaFinanceiro(d, LojaPraxal(loja), dt, pdv); },
          "EXECUTE PROCEDURE STP_DELETA_FINANCEIRO(:COD_LOJA, :DTA_ENTRADA, :NUM_PDV)",
          "EXEC  STP_DELETA_FINANCEIRO :COD_LOJA, :DTA_ENTRADA, :NUM_PDV",
          "BEGIN\r\nSTP_DELETA_FINANCEIRO(:COD_LOJA, :DTA_ENTRADA, :NUM_PDV);\r\nEND;",
@@ -285,14 +285,14 @@ TEST(CancelamentosReset, EstoqueVoltaUmaVezEItensSaem)
     ASSERT_EQ(estoque(l), -4);
 
     Cancelamentos canc(l.s());
-    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, 1, 1, 101));
+    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, LojaPraxal(1), 1, 101));
     EXPECT_EQ(estoque(l), -2);
     EXPECT_EQ(itens(l, 1, 101), 0);
     EXPECT_EQ(itens(l, 1, 102), 1);
     EXPECT_EQ(itens(l, 2, 101), 1);
     // Again, and for a receipt without rows (every receipt carried is reset first): harmless.
-    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, 1, 1, 101));
-    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, 1, 3, 999));
+    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, LojaPraxal(1), 1, 101));
+    EXPECT_TRUE(canc.PR_CancVendaCoo(kDia, LojaPraxal(1), 3, 999));
     EXPECT_EQ(estoque(l), -2);
     EXPECT_EQ(chamadas(l), QStringList(3, QStringLiteral("STP_LEITURA_VDA_CANC_TOTAL_COO")));
     EXPECT_EQ(l.valor(l.bo(), QStringLiteral("SELECT FIRST 1 DES_MES_REF FROM TST_CHAMADA_PROCEDURE")).toString(),
@@ -309,10 +309,10 @@ TEST(CancelamentosReset, RemocaoQueFalhaNaoDeixaOEstoqueEstornado)
         std::function<bool(Cancelamentos&)> rodar;
     } casos[] = {
         {"PR_CancVendaCoo", "Procedure de cancelamento de Itens",
-         [](Cancelamentos& c) { return c.PR_CancVendaCoo(kDia, 1, 1, 101); }},
+         [](Cancelamentos& c) { return c.PR_CancVendaCoo(kDia, LojaPraxal(1), 1, 101); }},
         {"cancelamentoVendaCOO", "cancelamentoVendaCOO",
          [](Cancelamentos& c) {
-             return c.cancelamentoVendaCOO(kDia, 1, 1, 101, true, true, QString(), QStringLiteral("0"), 0);
+             return c.cancelamentoVendaCOO(kDia, LojaPraxal(1), 1, 101, true, true, QString(), QStringLiteral("0"), 0);
          }},
     };
     for (const Caso& c : casos) {
@@ -518,7 +518,7 @@ TEST(CancelamentosCupom, CupomInterrompidoPerdeSequenciaECancelamento)
     cupomFrente(l, 1, 301, 0);
 
     Cancelamentos canc(l.s());
-    EXPECT_TRUE(canc.cancelamentoVendaCOO(kDia, 1, 1, 301, true, true, QString(), QStringLiteral("0"), 0));
+    EXPECT_TRUE(canc.cancelamentoVendaCOO(kDia, LojaPraxal(1), 1, 301, true, true, QString(), QStringLiteral("0"), 0));
 
     EXPECT_TRUE(sequencias(l, 1, 301).isEmpty());
     EXPECT_TRUE(cancelados(l, 1, 301).isEmpty());
@@ -572,7 +572,7 @@ TEST(CancelamentosFinanceiro, SoSaiOQueORetaguardaNaoTocou)
         financeiro(l, 2, 401);
         financeiro(l, 1, 402);
         c.preparar(l);
-        EXPECT_TRUE(cancelamentoFinanceiroCOO(l.s(), QDateTime(kDia, QTime(15, 30)), 1, 1, 401));
+        EXPECT_TRUE(cancelamentoFinanceiroCOO(l.s(), QDateTime(kDia, QTime(15, 30)), LojaPraxal(1), 1, 401));
         EXPECT_EQ(contarFinanceiro(l, 1, 401), c.fica);
         EXPECT_EQ(contarFinanceiro(l, 2, 401), (Financeiro{1, 1, 1, 1}));
         EXPECT_EQ(contarFinanceiro(l, 1, 402), (Financeiro{1, 1, 1, 1}));
@@ -593,13 +593,13 @@ TEST(CancelamentosFinanceiro, TesourariaEInventario)
         bool conferida;
     } casos[] = {{1, kDia, false}, {2, kDia, true}, {3, kDia, true}, {4, kDia, false}, {2, kDia.addDays(1), false}};
     for (const auto& c : casos)
-        EXPECT_EQ(verificaTesourariaConferida(l.s(), 1, c.pdv, c.dia), c.conferida) << c.pdv;
+        EXPECT_EQ(verificaTesourariaConferida(l.s(), LojaPraxal(1), c.pdv, c.dia), c.conferida) << c.pdv;
 
-    EXPECT_FALSE(DataUltimaInventario(l.s(), 1).isValid());
+    EXPECT_FALSE(DataUltimaInventario(l.s(), LojaPraxal(1)).isValid());
     for (const auto& [loja, dia] : {std::pair{1, QDate(2024, 3, 31)}, std::pair{1, QDate(2024, 6, 30)},
                                     std::pair{2, QDate(2024, 9, 30)}})
         l.executar(l.bo(), QStringLiteral("INSERT INTO TAB_INVENTARIO (COD_LOJA, DTA_INVENTARIO) VALUES (?, ?)"), {loja, dia});
-    EXPECT_EQ(DataUltimaInventario(l.s(), 1), QDate(2024, 6, 30));
+    EXPECT_EQ(DataUltimaInventario(l.s(), LojaPraxal(1)), QDate(2024, 6, 30));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << ocorrenciasTexto(l).toStdString();
 
     // Unanswerable: the treasury counts as conferred (nothing removed), no inventory,
@@ -607,9 +607,9 @@ TEST(CancelamentosFinanceiro, TesourariaEInventario)
     SupervisaoConexao semReconexao;
     l.s().definirSupervisao(&semReconexao);
     l.s().DM.gst().fechar();
-    EXPECT_TRUE(verificaTesourariaConferida(l.s(), 1, 1, kDia));
-    EXPECT_FALSE(DataUltimaInventario(l.s(), 1).isValid());
-    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, 1, 1, 101));
+    EXPECT_TRUE(verificaTesourariaConferida(l.s(), LojaPraxal(1), 1, kDia));
+    EXPECT_FALSE(DataUltimaInventario(l.s(), LojaPraxal(1)).isValid());
+    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 1, 101));
     EXPECT_EQ(l.titulosOcorrencias(), (QStringList{QStringLiteral("Verificação de tesouraria conferida"),
                                                    QStringLiteral("DataUltimaInventario"),
                                                    QStringLiteral("existeAgendamentoCupom")}));
@@ -671,7 +671,7 @@ TEST(CancelamentosDia, CancelaODiaEGuardaOFinanceiroEmConferencia)
 
         QStringList memo;
         Cancelamentos canc(l.s());
-        canc.CancelamentoVenda(c.pdv, kDia, 1, c.deletaFinanceiro, [&](const QString& t) { memo << t; });
+        canc.CancelamentoVenda(c.pdv, kDia, LojaPraxal(1), c.deletaFinanceiro, [&](const QString& t) { memo << t; });
 
         EXPECT_EQ(memo, c.memo);
         EXPECT_EQ(chamadas(l), c.rotinas);
@@ -701,7 +701,7 @@ TEST(CancelamentosDia, ErroViraUmaLinhaDoMemoETerminalSoNumero)
         SCOPED_TRACE(pdv.toStdString());
         QStringList memo;
         instrucoes.clear();
-        canc.CancelamentoVenda(pdv, kDia, 1, true, [&](const QString& t) { memo << t; });
+        canc.CancelamentoVenda(pdv, kDia, LojaPraxal(1), true, [&](const QString& t) { memo << t; });
         ASSERT_EQ(memo.size(), 1);
         EXPECT_TRUE(memo.first().startsWith(cabeca.arg(pdv))) << memo.first().toStdString();
         EXPECT_TRUE(instrucoes.isEmpty()) << instrucoes.join(QStringLiteral(" | ")).toStdString();
@@ -712,7 +712,7 @@ TEST(CancelamentosDia, ErroViraUmaLinhaDoMemoETerminalSoNumero)
     l.executar(l.bo(), QStringLiteral("INSERT INTO TST_FALHA_PROGRAMADA (NOM_TABELA, TIPO_FALHA) VALUES "
                                       "('DELETE TAB_PRODUTO_PDV', 'ERRO')"));
     QStringList memo;
-    canc.CancelamentoVenda(QStringLiteral("1"), kDia, 1, true, [&](const QString& t) { memo << t; });
+    canc.CancelamentoVenda(QStringLiteral("1"), kDia, LojaPraxal(1), true, [&](const QString& t) { memo << t; });
     ASSERT_EQ(memo.size(), 1);
     EXPECT_TRUE(memo.first().startsWith(cabeca.arg(QStringLiteral("1")))) << memo.first().toStdString();
     EXPECT_TRUE(memo.first().contains(QLatin1String("Falha programada"))) << memo.first().toStdString();
@@ -769,21 +769,21 @@ TEST(CancelamentosVarredura, AgendaOCupomCanceladoUmaVez)
     };
 
     Cancelamentos canc(l.s());
-    canc.ReprocessaCancelamento(1, QDateTime(kDia, QTime(18, 45, 10)));
+    canc.ReprocessaCancelamento(LojaPraxal(1), QDateTime(kDia, QTime(18, 45, 10)));
     const QString agenda = QStringLiteral("1/1/600/2024-07-15/1/N");
     EXPECT_EQ(agendados(), QStringList{agenda});
 
     // Pending: not again.
-    canc.ReprocessaCancelamento(1, QDateTime(kDia, QTime(23, 59)));
+    canc.ReprocessaCancelamento(LojaPraxal(1), QDateTime(kDia, QTime(23, 59)));
     EXPECT_EQ(agendados(), QStringList{agenda});
-    EXPECT_TRUE(existeAgendamentoCupom(l.s(), kDia, 1, 1, 600));
-    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, 1, 2, 600));
-    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia.addDays(1), 1, 1, 600));
+    EXPECT_TRUE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 1, 600));
+    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 2, 600));
+    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia.addDays(1), LojaPraxal(1), 1, 600));
 
     // Done: a later sweep may ask for it again.
     l.executar(l.bo(), QStringLiteral("UPDATE TAB_FRENTE_REPROC SET FLG_CONCLUIDO = 'S'"));
-    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, 1, 1, 600));
-    canc.ReprocessaCancelamento(1, QDateTime(kDia, QTime(0, 0)));
+    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 1, 600));
+    canc.ReprocessaCancelamento(LojaPraxal(1), QDateTime(kDia, QTime(0, 0)));
     EXPECT_EQ(agendados(), (QStringList{QStringLiteral("1/1/600/2024-07-15/1/S"), agenda}));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << ocorrenciasTexto(l).toStdString();
 }

@@ -19,7 +19,7 @@ CupomFrente cupomDe(int loja, const QString& pdv, const QString& nrocupom, const
                     const QString& chave = QStringLiteral("0"), int tipo = 1)
 {
     CupomFrente c;
-    c.nroloja = loja;
+    c.nroloja = LojaVexa(loja);
     c.pdv = pdv;
     c.nrocupom = nrocupom;
     c.dataproc = kDia;
@@ -97,23 +97,23 @@ TEST(DocumentosAparelhos, NfceSatESerialDosPdvs)
         int pdv, loja, nfce;
     } nfce[] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 0}, {3, 1, 0}, {0, 2, 1}, {0, 3, 0}};
     for (const auto& c : nfce)
-        EXPECT_EQ(VerificaNFCE(l.s(), c.pdv, c.loja), c.nfce) << c.pdv << "/" << c.loja;
+        EXPECT_EQ(VerificaNFCE(l.s(), c.pdv, LojaPraxal(c.loja)), c.nfce) << c.pdv << "/" << c.loja;
 
     struct {
         int pdv, loja;
         bool semSat;
     } sat[] = {{1, 1, true}, {2, 1, false}, {0, 1, false}, {9, 1, true}, {1, 2, false}, {0, 0, false}};
     for (const auto& c : sat)
-        EXPECT_EQ(VerificaSAT(l.s(), c.pdv, c.loja), c.semSat) << c.pdv << "/" << c.loja;
+        EXPECT_EQ(VerificaSAT(l.s(), c.pdv, LojaPraxal(c.loja)), c.semSat) << c.pdv << "/" << c.loja;
 
-    EXPECT_EQ(RetornaNumFabSat(l.s(), 2, 1), QStringLiteral("900012345"));
-    EXPECT_EQ(RetornaNumFabSat(l.s(), 1, 2), QStringLiteral("900054321"));
-    EXPECT_EQ(RetornaNumFabSat(l.s(), 1, 1), QString());
+    EXPECT_EQ(RetornaNumFabSat(l.s(), 2, LojaPraxal(1)), QStringLiteral("900012345"));
+    EXPECT_EQ(RetornaNumFabSat(l.s(), 1, LojaPraxal(2)), QStringLiteral("900054321"));
+    EXPECT_EQ(RetornaNumFabSat(l.s(), 1, LojaPraxal(1)), QString());
 
     EXPECT_EQ(FN_SAT_NFCE_NumSerie(l.s()), 3);
     l.executar(l.bo(), QStringLiteral("UPDATE TAB_PDV SET FLG_NFCE = 'N', COD_SAT = NULL"));
     EXPECT_EQ(FN_SAT_NFCE_NumSerie(l.s()), 9);
-    EXPECT_TRUE(VerificaSAT(l.s(), 0, 0));
+    EXPECT_TRUE(VerificaSAT(l.s(), 0, LojaPraxal(0)));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << l.titulosOcorrencias().join(", ").toStdString();
 }
 
@@ -207,7 +207,7 @@ TEST(DocumentosSequencia, LinhaGravadaConformeOCupom)
 
         // Terminal and receipt as numbers, the way the back office keeps them.
         insereTabSeqCupom(l.s(), {.tipoOperacao = c.tipo,
-                                  .loja = 1,
+                                  .loja = LojaVexa(1),
                                   .pdv = QStringLiteral("1"),
                                   .cupom = QString::number(c.cupom),
                                   .chave = c.chave,
@@ -251,10 +251,10 @@ class ApoioGravador : public ApoioDocumentos, public PedidosCupom {
 public:
     explicit ApoioGravador(Contexto& s) : m_s(s) { s.definirPedidos(this); }
     ~ApoioGravador() override { m_s.definirPedidos(nullptr); }
-    int lojaDoCupom(Contexto& s, const CupomFrente& c) override
+    LojaPraxal lojaDoCupom(Contexto& s, const CupomFrente& c) override
     {
-        lojasPedidas << c.nroloja;
-        return lojaEcommerce ? lojaEcommerce : PedidosCupom::lojaDoCupom(s, c);
+        lojasPedidas << c.nroloja.valor();
+        return lojaEcommerce ? LojaPraxal(lojaEcommerce) : PedidosCupom::lojaDoCupom(s, c);
     }
     void definirProcesso(const QString& texto) override { processos << texto; }
     Contexto& m_s;
@@ -340,7 +340,7 @@ TEST(DocumentosSequencia, FalhaRegistraEOCupomFicaParaNovaLeitura)
         const QString nrocupom = QStringLiteral("%1").arg(c.cupom, 6, 10, QLatin1Char('0'));
         l.cupom(1, QStringLiteral("001"), kDia, nrocupom);
         EXPECT_FALSE(insereTabSeqCupom(l.s(), {.tipoOperacao = 1,
-                                               .loja = 1,
+                                               .loja = LojaVexa(1),
                                                .pdv = QStringLiteral("001"),
                                                .cupom = nrocupom,
                                                .chave = chaveNfce(1, c.cupom),
@@ -373,9 +373,9 @@ TEST(DocumentosSequencia, ExistenciaDaLinhaEDoDocumento)
     apoio.lojaEcommerce = 7;  // the receipt's order belongs to store 7: its rows are looked for there
     EXPECT_EQ(existeTabSeqCupom(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300")), apoio), false);
 
-    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("55")), 1), 1);
-    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("56")), 1), 0);
-    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("55")), 2), 0);
+    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("55")), LojaPraxal(1)), 1);
+    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("56")), LojaPraxal(1)), 0);
+    EXPECT_EQ(verificaCfeExiste(l.s(), cupomDe(1, QStringLiteral("001"), QStringLiteral("000300"), QStringLiteral("55")), LojaPraxal(2)), 0);
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << l.titulosOcorrencias().join(", ").toStdString();
 
     // Unanswerable: neither "there" nor "not there".
@@ -534,7 +534,7 @@ TEST(DocumentosCancelados, RegistraCanceladosEInutilizadosDoDia)
         return aparado(l.valor(l.bo(), QStringLiteral("SELECT FLG_CANCELADO FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ?"), {cupom}));
     };
 
-    InsereCfe(l.s(), 0, 1, kDia, kDia);
+    InsereCfe(l.s(), 0, LojaPraxal(1), kDia, kDia);
     EXPECT_EQ(cancelados(l), (QList<Cancelado>{{601, 601, 1, chaveNfce(1, 601), "S"},
                                                {602, 602, 0, chaveNfce(1, 602), "S"},
                                                {603, 603, 0, chaveNfce(1, 603), "S"},
@@ -548,21 +548,21 @@ TEST(DocumentosCancelados, RegistraCanceladosEInutilizadosDoDia)
     EXPECT_EQ(lvNfce(607), 0);
 
     // The maintenance pass over rows already read.
-    InsereCfe(l.s(), 1, 1, kDia, kDia);
+    InsereCfe(l.s(), 1, LojaPraxal(1), kDia, kDia);
     EXPECT_EQ(cancelados(l).size(), 5);
     EXPECT_EQ(cancelados(l).last(), (Cancelado{606, 606, 0, chaveNfce(1, 606), "S"}));
 
     // The receipt's own point-of-sale store is read when it is not the back office's code.
     l.pdv(5, 1, QStringLiteral("S"));
     l.nfce(5, QStringLiteral("001"), kDia, QStringLiteral("000608"), 608, chaveNfce(1, 608), 4);
-    InsereCfe(l.s(), 0, 1, kDia, kDia, 5);
+    InsereCfe(l.s(), 0, LojaPraxal(1), kDia, kDia, LojaVexa(5));
     EXPECT_EQ(cancelados(l).last(), (Cancelado{608, 608, 0, chaveNfce(1, 608), "S"}));
     EXPECT_EQ(lvNfce(608), 1);
 
     // A store without NFC-e terminals registers nothing.
     l.executar(l.bo(), QStringLiteral("UPDATE TAB_PDV SET FLG_NFCE = 'N'"));
     l.nfce(1, QStringLiteral("001"), kDia, QStringLiteral("000609"), 609, chaveNfce(1, 609), 4);
-    InsereCfe(l.s(), 0, 1, kDia, kDia);
+    InsereCfe(l.s(), 0, LojaPraxal(1), kDia, kDia);
     EXPECT_EQ(cancelados(l).size(), 6);
     EXPECT_EQ(lvNfce(609), 0);
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << l.titulosOcorrencias().join(", ").toStdString();
@@ -617,7 +617,7 @@ TEST(DocumentosSemChave, PreencheALinhaComAUltimaEmissao)
     // 708 also has a row of an earlier document, with its key: that one stays as it is.
     l.seq(1, kDia, 1, 708, 1708, chaveSat(serial, 1708));
 
-    ReprocessaCupomSatSemChave(l.s(), 1, kDia, kDia);
+    ReprocessaCupomSatSemChave(l.s(), LojaPraxal(1), kDia, kDia);
 
     for (const Cupom& c : cupons) {
         SCOPED_TRACE(c.nome);
@@ -674,9 +674,9 @@ TEST(DocumentosFrenteAntiga, NadaProcuraATabelaQueNaoExiste)
     const DocumentoCupom d = RetornaCfeAutorizado(l.s(), c);
     EXPECT_EQ(d.numero, c.NUMERO_NFE);
     insereTabSeqCupom(l.s(), c, d);
-    InsereCfe(l.s(), 0, 1, kDia, kDia);
-    ReprocessaCupomSatSemChave(l.s(), 1, kDia, kDia);
-    AtualizalvRetaguardaNfce(l.s(), 1, kDia, 1, 802, QStringLiteral("001"), c.CHAVE_NFE);
+    InsereCfe(l.s(), 0, LojaPraxal(1), kDia, kDia);
+    ReprocessaCupomSatSemChave(l.s(), LojaPraxal(1), kDia, kDia);
+    AtualizalvRetaguardaNfce(l.s(), 1, kDia, LojaVexa(1), 802, QStringLiteral("001"), c.CHAVE_NFE);
 
     EXPECT_EQ(l.lvCupom(1, QStringLiteral("001"), kDia, QStringLiteral("000802")), 1);
     EXPECT_TRUE(linhaSeq(l, 802));

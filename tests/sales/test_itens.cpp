@@ -66,7 +66,7 @@ namespace {
 struct LojaItens : LojaVendas {
     Tributacoes trib{s()};
     Cancelamentos canc{s()};
-    ItensCupom itens{s(), trib, canc, [this](int pdv, int loja) { return VerificaNFCE(s(), pdv, loja); }};
+    ItensCupom itens{s(), trib, canc, [this](int pdv, LojaPraxal loja) { return VerificaNFCE(s(), pdv, loja); }};
 
     LojaItens()
     {
@@ -108,7 +108,7 @@ struct LojaItens : LojaVendas {
     {
         cupom(1, QStringLiteral("001"), kDia, nrocupom);
         CupomFrente c;
-        c.nroloja = 1;
+        c.nroloja = LojaVexa(1);
         c.pdv = QStringLiteral("001");
         c.nrocupom = nrocupom;
         c.dataproc = kDia;
@@ -127,7 +127,7 @@ struct LojaItens : LojaVendas {
             l << q.record();
         return l;
     }
-    bool processar(const CupomFrente& c) { return itens.ProcessaItens(c, itensDe(c), 1); }
+    bool processar(const CupomFrente& c) { return itens.ProcessaItens(c, itensDe(c), LojaPraxal(1)); }
     int linhas(const QString& extra = {})
     {
         return contar(bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = 1") + extra);

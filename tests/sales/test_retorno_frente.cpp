@@ -116,7 +116,7 @@ TEST(RetornoPorData, TipoProcDravo1EnderecaALoja1)
     DRAVO_EXIGE_BANCOS();
     LojaVendas l;
     const MembroData& cupom = kMembros[0];
-    l.s().estado.CodLojaVexa = 2;
+    l.s().estado.CodLojaVexa = LojaVexa(2);
     for (const int tipoProc : {0, 1}) {
         SCOPED_TRACE(tipoProc);
         l.s().estado.TipoProcDravo = tipoProc;
@@ -230,7 +230,7 @@ TEST(RetornoPorCupom, MarcaOCupomNaoLidoEmCadaTabelaDeleEMaisNada)
     semearCupom(l, 2, kDia.addDays(-1), QStringLiteral("007"), QStringLiteral("001234"), 1);
 
     // Terminal and receipt as numbers: filled to the point of sale's texts.
-    atualizaLVfrenteCOO(l.s(), kDia, 2, QStringLiteral("7"), QStringLiteral("1234"));
+    atualizaLVfrenteCOO(l.s(), kDia, LojaVexa(2), QStringLiteral("7"), QStringLiteral("1234"));
 
     QMap<QString, int> esperado = todas(0);
     esperado[QStringLiteral("itemRetirada")] = 1;
@@ -251,7 +251,7 @@ TEST(RetornoPorCupom, FalhaNaUltimaTabelaDeixaOCupomComoEstava)
     semearCupom(l, 1, kDia, QStringLiteral("007"), QStringLiteral("001234"), 1);
     // nfce comes last: without its own mark its statement fails.
     l.executar(l.mov(), QStringLiteral("ALTER TABLE nfce CHANGE LV LV_fora TINYINT(1) NOT NULL DEFAULT 0"));
-    atualizaLVfrenteCOO(l.s(), kDia, 1, QStringLiteral("007"), QStringLiteral("001234"));
+    atualizaLVfrenteCOO(l.s(), kDia, LojaVexa(1), QStringLiteral("007"), QStringLiteral("001234"));
     l.executar(l.mov(), QStringLiteral("ALTER TABLE nfce CHANGE LV_fora LV TINYINT(1) NOT NULL DEFAULT 0"));
 
     EXPECT_EQ(marcasCupom(l, 1, kDia, QStringLiteral("007"), QStringLiteral("001234")), todas(1));
@@ -272,7 +272,7 @@ TEST(RetornoPorCupom, FrenteSemDocumentosEletronicosMarcaAsOutrasTabelas)
     l.executar(l.mov(), QStringLiteral("DROP TABLE nfce"));
     l.versaoFrente(4999);
 
-    atualizaLVfrenteCOO(l.s(), kDia, 1, QStringLiteral("007"), QStringLiteral("001234"));
+    atualizaLVfrenteCOO(l.s(), kDia, LojaVexa(1), QStringLiteral("007"), QStringLiteral("001234"));
 
     // nfce is gone: the other tables are read by themselves.
     QMap<QString, int> esperado = todas(0, false);
@@ -309,7 +309,7 @@ TEST(RetornoDocumentos, MarcaAsEmissoesDaChaveSoEmLojaComNfce)
 
     // The store has no NFC-e terminal: nothing is done, nothing traced.
     l.pdv(1, 7, QStringLiteral("N"));
-    AtualizalvRetaguardaNfce(l.s(), 1, kDia, 1, 1234, QStringLiteral("7"), chave);
+    AtualizalvRetaguardaNfce(l.s(), 1, kDia, LojaVexa(1), 1234, QStringLiteral("7"), chave);
     EXPECT_EQ(marcas(), (QList<int>{0, 0, 0, 0}));
     EXPECT_FALSE(std::any_of(l.tracos.begin(), l.tracos.end(), [](const QString& t) {
         return t.startsWith(QStringLiteral("AtualizalvRetaguardaNfce"));
@@ -318,7 +318,7 @@ TEST(RetornoDocumentos, MarcaAsEmissoesDaChaveSoEmLojaComNfce)
     // With one: every emission of that receipt and key, whatever its date; not the other
     // key, not another store.
     l.executar(l.bo(), QStringLiteral("UPDATE TAB_PDV SET FLG_NFCE = 'S'"));
-    AtualizalvRetaguardaNfce(l.s(), 1, kDia, 1, 1234, QStringLiteral("7"), chave);
+    AtualizalvRetaguardaNfce(l.s(), 1, kDia, LojaVexa(1), 1234, QStringLiteral("7"), chave);
     EXPECT_EQ(marcas(), (QList<int>{1, 1, 0, 0}));
     EXPECT_TRUE(l.tracos.contains(QStringLiteral("AtualizalvRetaguardaNfce 2")));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << l.titulosOcorrencias().join(", ").toStdString();

@@ -286,7 +286,7 @@ TEST(TributacaoItem, CodigoConvertidoDaLojaDoFrente)
     const Caso casos[] = {{"1", 1, "01"}, {"1", 2, "01"}, {"2", 1, ""}, {"9", 1, ""}, {"'", 1, "Q"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.codigo);
-        EXPECT_EQ(t.RetornaCodigoTributacao(QString::fromUtf8(c.codigo), c.lojaArgumento), QString::fromUtf8(c.esperado));
+        EXPECT_EQ(t.RetornaCodigoTributacao(QString::fromUtf8(c.codigo), LojaVexa(c.lojaArgumento)), QString::fromUtf8(c.esperado));
         EXPECT_EQ(l.tracos.last(), QStringLiteral("6 - RetornaCodigoTributacao Result ") + QString::fromUtf8(c.esperado));
     }
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty());
@@ -396,7 +396,7 @@ TEST(TributacaoFalhas, RegistradasComRespostaSegura)
     Tributacoes t(l.s());
     l.s().estado.vExibeAbaTributacao = false;
 
-    EXPECT_EQ(t.RetornaCodigoTributacao(QStringLiteral("1"), 1), QString());
+    EXPECT_EQ(t.RetornaCodigoTributacao(QStringLiteral("1"), LojaVexa(1)), QString());
     double icms = 5, base = 6;
     QString situacao = QStringLiteral("X");
     t.AtribuiTributacao(QStringLiteral("01"), 10, icms, base, situacao);

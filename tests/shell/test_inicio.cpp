@@ -42,8 +42,8 @@ TEST(Inicio, IdentificaALojaPeloCnpjERegistraAInstancia)
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
     EXPECT_TRUE(porta.mensagens.isEmpty()) << porta.textosMensagens().join(" / ").toStdString();
     EXPECT_FALSE(porta.encerramento.has_value());
-    EXPECT_EQ(s.estado.CodLoja, 1);
-    EXPECT_EQ(s.estado.CodLojaVexa, 1);
+    EXPECT_EQ(s.estado.CodLoja.valor(), 1);
+    EXPECT_EQ(s.estado.CodLojaVexa.valor(), 1);
     EXPECT_TRUE(s.estado.vConectadoDB);
     EXPECT_EQ(s.estado.vNumTipoFrente, 1);
     EXPECT_EQ(porta.legendas, QStringList{QStringLiteral("Dravo Vexa - LOJA: 1")});
@@ -115,8 +115,8 @@ TEST(Inicio, LojaForcadaOuEscolhidaPeloCnpjDaConfiguracao)
         Depuracao dep;
         Servico s(porta, dep, amb.opcoes());
         EXPECT_EQ(s.FormCreate(), c.completo);
-        EXPECT_EQ(s.estado.CodLoja, c.codLoja);
-        EXPECT_EQ(s.estado.CodLojaVexa, c.codLojaVexa);
+        EXPECT_EQ(s.estado.CodLoja.valor(), c.codLoja);
+        EXPECT_EQ(s.estado.CodLojaVexa.valor(), c.codLojaVexa);
         EXPECT_EQ(amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE")), c.completo ? 1 : 0);
         if (!c.completo) {
             EXPECT_EQ(porta.textosMensagens(), QStringList{QStringLiteral("CNPJ do Vexa divergente do PRAXAL!")});
@@ -263,7 +263,7 @@ TEST(Inicio, RetaguardaPeloServidorComSenhaCertaEErrada)
         Servico s(p, dep, amb.opcoes());
         EXPECT_EQ(s.FormCreate(), senhaCerta) << p.textosMensagens().join(" / ").toStdString();
         if (senhaCerta) {
-            EXPECT_EQ(s.estado.CodLoja, 1);
+            EXPECT_EQ(s.estado.CodLoja.valor(), 1);
         } else {
             ASSERT_EQ(p.mensagens.size(), 2);
             EXPECT_EQ(p.mensagens[0].texto, QStringLiteral("Falha na conexão com o banco de dados do Praxal"));
