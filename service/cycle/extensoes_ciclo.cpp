@@ -2,6 +2,7 @@
 
 #include "verificacoes_cupom.h"
 #include "service/core/contexto.h"
+#include "service/finance/instalacao.h"
 #include "service/sales/instalacao.h"
 
 namespace dravo {
@@ -9,6 +10,7 @@ namespace dravo {
 void instalarPecasDoServico(QuadroPassos& quadro, Contexto& s)
 {
     instalarVendas(quadro, s);
+    instalarFinancas(quadro, s);
 }
 
 ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar,

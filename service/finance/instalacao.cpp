@@ -1,0 +1,19 @@
+#include "instalacao.h"
+
+#include "pagamentos.h"
+#include "service/core/quadro_passos.h"
+
+#include <memory>
+
+namespace dravo {
+
+void instalarFinancas(QuadroPassos& quadro, Contexto& s)
+{
+    EstadoPagamentos& estado = quadro.manter(std::make_unique<EstadoPagamentos>());
+    instalarFinalizadoras(quadro, s, estado);
+    instalarFinanceiro(quadro, s, estado);
+    instalarTesouraria(quadro, s, estado);
+    instalarFechamento(quadro, s);
+}
+
+}  // namespace dravo
