@@ -185,7 +185,12 @@ void CursorCupons::aoEntrar()
                                "order by itens.item"),
                 m_detalhes.itens);
         const QString pagamentos = QStringLiteral(
-            "select fpagtoCupom.*, cupom.CgcCliente, cupom.codigocliente, cupom.tipooperacao, "
+            "select fpagtoCupom.*, cupom.CgcCliente, cupom.codigocliente, cupom.tipooperacao, cupom.troco as troco_cupom, "
+            "cupom.total as total_cupom, cupom.codVendedor, cupom.operador, cupom.HoraMinSeg, cupom.horafim, "
+            "case when convenio.numparcelas > 0 then convenio.numparcelas when regtef.parcelas > 1 then regtef.parcelas "
+            "else 0 end as QUANT_PARC, "
+            "case when convenio.numparcelas > 0 then convenio.valorparcela "
+            "when regtef.parcelas > 1 then round(fpagtoCupom.Valor / regtef.parcelas, 2) else 0 end as QUANT_VAL_PARC, "
             "cheques.banco, cheques.agencia, cheques.conta, cheques.nrocheque, cheques.cmc7, cheques.CpfCgc, "
             "cheques.datadep, cheques.supervisor as supervisor_cheque, regtef.codbandeira, regtef.codrede, regtef.rede, "
             "regtef.codestabelecimento, regtef.nrocartao, regtef.nsuhost, regtef.nsutrans, regtef.nsutransorig, "

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -17,6 +18,48 @@ namespace dravo {
 
 class Contexto;
 struct CupomFrente;
+
+// One payment line of the receipt under the cursor (the cursor's payment set, a record of
+// fpagtoCupom with its receipt, cheque, card and agreement rows), under the names the
+// finance steps use.
+struct LinhaPagamento {
+    QDate dataproc;
+    int cod_loja = 0;             // point-of-sale store (nroloja)
+    QString num_pdv;              // text of 3
+    QString num_cupom;            // text of 6
+    int num_seq_fin = 0;          // the line's sequencia (num_registro)
+    int cod_finalizadora = 0;     // codfpagto
+    double val_receb_fin = 0;     // line amount
+    int val_troco_fin = 0;        // line change, in cents
+    double val_troco = 0;         // receipt change
+    double val_recebido = 0;      // receipt total
+    QString cod_vendedor;
+    QString cod_cliente;          // point-of-sale customer code
+    QTime hora_mov;               // receipt end time, else its start time
+    QString num_cpfcgc_cheq;      // cheque holder document
+    QString cod_operador;
+    int tipo_operacao = 0;
+    QString cod_supervisor;       // cheque's, else card's
+    // Cheque.
+    QString num_banco, num_agencia, num_conta, num_cheque, num_cmc7;
+    QDate datadep;                // deposit date (data_vencimento)
+    // Card.
+    QString band_sitef, autor_sitef, cod_rede_sitef, rede_sitef, nsu_host, cod_estabelecimento, num_bin_sitef;
+    int num_parc_sitef = 0;
+    // Agreement.
+    int cod_cliente_convenio = 0;
+    QString cpfcliente_convenio;
+    int quant_parc_conv = 0;
+    double quant_val_parc_conv = 0;
+    QDate Dta_venc_convenio;
+    // Instalments (derived by the cursor's statement): the agreement's when it has them,
+    // else the card's when above 1, else 0; the instalment amount (the card's as
+    // ROUND(amount / instalments, 2)).
+    int QUANT_PARC = 0;
+    double QUANT_VAL_PARC = 0;
+
+    static LinhaPagamento de(const QSqlRecord& r);
+};
 
 // State of the receipt being carried, read and written by the payment lines, the
 // receivables and the treasury of that receipt.
