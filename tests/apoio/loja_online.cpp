@@ -10,7 +10,7 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
 {
     amb.semearLoja(1, kCnpjLoja, true, o.nrolojaFrente);
     VizirRecord r = amb.vizir();
-    r.definirValor(77, kCnpjLoja);
+    r.definirValor(77, o.cnpjVizir);
     amb.gravarVizir(r);
     if (o.versaoFrente > 0)
         amb.executar(amb.ctl(), QStringLiteral("UPDATE pf_loja SET versao = ?"), {o.versaoFrente});

@@ -26,6 +26,9 @@ inline const QString kEanC = QStringLiteral("7891000000035");  // substitution
 struct OpcoesLojaOnline {
     int nrolojaFrente = 1;     // the store's number at the point of sale
     int versaoFrente = 0;      // pf_loja.versao; 0 leaves the schema's own
+    // VIZIR field 77, the store's CNPJ; empty names no store (the point of sale's first
+    // is this service's, and the receipt cursor reads every store).
+    QString cnpjVizir = kCnpjLoja;
     bool pdvNfce = false;      // the terminal issues NFC-e in the back office
     // The cycle's pieces (default: the service's own) and the documents it meets
     // (default: the real ones), for a test that records or answers differently.

@@ -1,5 +1,6 @@
 #include "servidores_proprios.h"
 
+#include "service/shell/servico.h"
 #include "service/util/host_info.h"
 
 #include <QDir>
@@ -144,5 +145,22 @@ void ServidorMariaDbProprio::iniciar()
 }
 
 void ServidorMariaDbProprio::parar() { matar(m_processo); }
+
+std::function<bool()> limitarReconexao(Servico& s, qint64 prazoMs)
+{
+    auto relogio = std::make_shared<QElapsedTimer>();
+    auto esgotado = std::make_shared<bool>(false);
+    s.pausaReconexao = [&s, relogio, esgotado, prazoMs] {
+        if (!relogio->isValid())
+            relogio->start();
+        if (relogio->elapsed() >= prazoMs) {
+            *esgotado = true;
+            s.opcoes().paradaPedida->store(true);
+            return;
+        }
+        QThread::msleep(static_cast<unsigned long>(s.intervaloReconexaoMs));
+    };
+    return [esgotado] { return *esgotado; };
+}
 
 }  // namespace dravo::teste

@@ -7,11 +7,22 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+
+namespace dravo {
+class Servico;
+}
 
 namespace dravo::teste {
 
 int portaLivre();
+
+// The reconnection pauses as the service's own does (intervaloReconexaoMs), but waits for
+// the server 30 s at most: then a stop is asked, which ends the wait (and the cycle), so
+// that a copy that never gets back fails the test instead of hanging it. Answers whether
+// that happened.
+std::function<bool()> limitarReconexao(Servico& s, qint64 prazoMs = 30000);
 
 class ServidorFirebirdProprio {
 public:

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,6 +125,14 @@ TEST(Depuracao, PassoAPassoSeguraAThreadAteAvancar)
         d.ModoDepuracao(QStringLiteral("passo 2"));
         passos = 2;
     });
+    // However the checks below end, the thread is let go before the trace it may wait on.
+    const auto soltar = qScopeGuard([&] {
+        if (!t->isFinished()) {
+            d.liberar();
+            t->wait(5000);
+        }
+        delete t;
+    });
     t->start();
     ASSERT_TRUE(ate([&] { return esperas.load() == 1; })) << "the thread waits at the first point";
     EXPECT_EQ(passosNaEspera.load(), 0);
@@ -133,7 +143,6 @@ TEST(Depuracao, PassoAPassoSeguraAThreadAteAvancar)
     d.definirPassoAPasso(false);  // unticking the step option releases it
     EXPECT_TRUE(t->wait(5000));
     EXPECT_EQ(passos.load(), 2);
-    delete t;
 
     // The window's own thread never waits (it holds the button). Were it to wait, the
     // guard releases it after a while and the test fails instead of hanging.
@@ -233,7 +242,16 @@ TEST(TravaInstancia, SegundaCopiaRecusadaECopiaMortaNaoBloqueia)
         _exit(4);
     }
     int status = 0;
-    ::waitpid(filho, &status, 0);
+    pid_t fim = 0;
+    QElapsedTimer espera;
+    espera.start();
+    while ((fim = ::waitpid(filho, &status, WNOHANG)) == 0 && espera.elapsed() < 10000)
+        QThread::msleep(10);
+    if (fim == 0) {
+        ::kill(filho, SIGKILL);
+        ::waitpid(filho, nullptr, 0);
+    }
+    ASSERT_EQ(fim, filho) << "the copy holding the lock did not end within 10 s";
     ASSERT_TRUE(WIFSIGNALED(status));
     TravaInstancia depois;
     EXPECT_TRUE(depois.adquirir(nome));

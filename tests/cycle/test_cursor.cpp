@@ -1,17 +1,12 @@
 // The receipt cursor and the per-receipt checks, against the real databases.
 
-#include "ambiente.h"
-#include "porta_gravadora.h"
+#include "loja_online.h"
 
 #include "common/cipher.h"
 #include "service/cycle/cursor_cupons.h"
 #include "service/cycle/verificacoes_cupom.h"
-#include "service/sales/retorno_frente.h"
-#include "service/util/xprocs.h"
 #include "service/finance/bloqueios.h"
-#include "service/core/depuracao.h"
-
-#include <QSqlQuery>
+#include "service/sales/retorno_frente.h"
 
 #include <gtest/gtest.h>
 
@@ -22,50 +17,35 @@ namespace {
 
 const QString kChave = QStringLiteral("35261211222333000181650010000012341123456789");
 
-struct Loja {
-    AmbienteLoja amb;
-    PortaGravadora porta;
-    Depuracao dep;
-    std::unique_ptr<Servico> s;
-    QDate hoje = QDate::currentDate();
-
-    explicit Loja(const QString& campo77 = QString(), int versao = 5000)
-    {
-        amb.semearLoja();
-        amb.executar(amb.ctl(), QStringLiteral("UPDATE pf_loja SET versao = ?"), {versao});
-        VizirRecord r = amb.vizir();
-        r.definirValor(77, campo77);
-        amb.gravarVizir(r);
-        s = std::make_unique<Servico>(porta, dep, amb.opcoes());
-        if (!s->FormCreate())
-            throw std::runtime_error(porta.textosMensagens().join(" / ").toStdString());
-        s->estado.vOnline = true;
-    }
-    void cupom(int loja, const QDate& data, const QString& numero, int fim, int estorno, int tipo, int lido = 0,
-               const QString& pdv = QStringLiteral("001"))
-    {
-        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, lvretaguarda, pdv, dataproc, nrocupom, tipooperacao, "
+// A receipt of any store, day and state (the store's own helper writes only its own).
+void cupom(LojaOnline& l, int loja, const QDate& data, const QString& numero, int fim, int estorno, int tipo,
+           int lido = 0, const QString& pdv = QStringLiteral("001"))
+{
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, lvretaguarda, pdv, dataproc, nrocupom, tipooperacao, "
                                                "FlagFimCupom, FlagEstorno) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {loja, lido, pdv, data, numero, tipo, fim, estorno});
-    }
-    void documento(int loja, const QDate& data, const QString& numero, int numeroNfe, const QString& chave, int status = 1)
-    {
-        amb.executar(amb.mov(), QStringLiteral("INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, "
+                   {loja, lido, pdv, data, numero, tipo, fim, estorno});
+}
+
+void documento(LojaOnline& l, int loja, const QDate& data, const QString& numero, int numeroNfe, const QString& chave,
+               int status = 1)
+{
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, "
                                                "protocolo_nfe, vPIS, vCOFINS, Status, dthr_emit_nfe) VALUES (?, '001', ?, ?, ?, "
                                                "?, '135260000000001', '0.65', '3.00', ?, NOW())"),
-                     {loja, data, numero, numeroNfe, chave.isEmpty() ? QVariant() : QVariant(chave), status});
-    }
-    QStringList ler()
-    {
-        CursorCupons c(*s);
-        c.SetSQL([] { return 0; });
-        c.abrir();
-        QStringList l;
-        for (bool ok = c.primeiro(); ok; ok = c.proximo())
-            l << QStringLiteral("%1/%2").arg(c.atual().nroloja).arg(c.atual().nrocupom);
-        return l;
-    }
-};
+                   {loja, data, numero, numeroNfe, chave.isEmpty() ? QVariant() : QVariant(chave), status});
+}
+
+// "store/receipt" of every row the cursor selects, in its order.
+QStringList ler(LojaOnline& l)
+{
+    CursorCupons c(*l.s);
+    c.SetSQL([] { return 0; });
+    c.abrir();
+    QStringList lidos;
+    for (bool ok = c.primeiro(); ok; ok = c.proximo())
+        lidos << QStringLiteral("%1/%2").arg(c.atual().nroloja.valor()).arg(c.atual().nrocupom);
+    return lidos;
+}
 
 }  // namespace
 
@@ -87,33 +67,33 @@ TEST(Cursor, SelecaoDosCupons)
     };
     for (const auto& m : modos) {
         SCOPED_TRACE(m.nome);
-        Loja l(m.campo77, m.versao);
+        LojaOnline l(OpcoesLojaOnline{.versaoFrente = m.versao, .cnpjVizir = m.campo77});
         const QDate d = l.hoje;
-        l.cupom(1, d, QStringLiteral("000010"), 1, 0, 1);                      // finished, unread
-        l.cupom(1, d.addDays(-1), QStringLiteral("000003"), 1, 0, 1);          // older date first
-        l.cupom(1, d, QStringLiteral("000009"), 1, 0, 1, 1);                   // already read
-        l.cupom(100, d, QStringLiteral("000001"), 1, 0, 1);                    // store 100
-        l.cupom(1, d.addDays(1), QStringLiteral("000020"), 1, 0, 1);           // tomorrow
-        l.cupom(1, d, QStringLiteral("000011"), 0, 1, 1);                      // reversed type 1 with a key
-        l.documento(1, d, QStringLiteral("000011"), 1234, kChave);
-        l.cupom(1, d, QStringLiteral("000013"), 0, 1, 1);                      // reversed type 1 without key
-        l.documento(1, d, QStringLiteral("000013"), 1235, QString());
-        l.cupom(1, d, QStringLiteral("000012"), 0, 0, 12);                     // cancellation with a key
-        l.documento(1, d, QStringLiteral("000012"), 1236, kChave.left(43) + QLatin1Char('9'));
-        l.cupom(1, d, QStringLiteral("000014"), 0, 0, 1);                      // unfinished sale
-        l.documento(1, d, QStringLiteral("000014"), 1237, kChave.left(43) + QLatin1Char('8'));
-        l.cupom(2, d.addDays(-1), QStringLiteral("000004"), 1, 0, 1);          // another store
-        EXPECT_EQ(l.ler(), m.esperado);
+        cupom(l, 1, d, QStringLiteral("000010"), 1, 0, 1);                      // finished, unread
+        cupom(l, 1, d.addDays(-1), QStringLiteral("000003"), 1, 0, 1);          // older date first
+        cupom(l, 1, d, QStringLiteral("000009"), 1, 0, 1, 1);                   // already read
+        cupom(l, 100, d, QStringLiteral("000001"), 1, 0, 1);                    // store 100
+        cupom(l, 1, d.addDays(1), QStringLiteral("000020"), 1, 0, 1);           // tomorrow
+        cupom(l, 1, d, QStringLiteral("000011"), 0, 1, 1);                      // reversed type 1 with a key
+        documento(l, 1, d, QStringLiteral("000011"), 1234, kChave);
+        cupom(l, 1, d, QStringLiteral("000013"), 0, 1, 1);                      // reversed type 1 without key
+        documento(l, 1, d, QStringLiteral("000013"), 1235, QString());
+        cupom(l, 1, d, QStringLiteral("000012"), 0, 0, 12);                     // cancellation with a key
+        documento(l, 1, d, QStringLiteral("000012"), 1236, kChave.left(43) + QLatin1Char('9'));
+        cupom(l, 1, d, QStringLiteral("000014"), 0, 0, 1);                      // unfinished sale
+        documento(l, 1, d, QStringLiteral("000014"), 1237, kChave.left(43) + QLatin1Char('8'));
+        cupom(l, 2, d.addDays(-1), QStringLiteral("000004"), 1, 0, 1);          // another store
+        EXPECT_EQ(ler(l), m.esperado);
     }
 }
 
 TEST(Cursor, NoMaximoCemEDocumentoDoCupom)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
+    LojaOnline l;
     for (int i = 1; i <= 101; ++i)
-        l.cupom(1, l.hoje, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), 1, 0, 1);
-    l.documento(1, l.hoje, QStringLiteral("000001"), 777, kChave);
+        cupom(l, 1, l.hoje, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), 1, 0, 1);
+    documento(l, 1, l.hoje, QStringLiteral("000001"), 777, kChave);
     CursorCupons c(*l.s);
     c.SetSQL([] { return 0; });
     c.abrir();
@@ -135,9 +115,9 @@ TEST(Cursor, NoMaximoCemEDocumentoDoCupom)
 TEST(Cursor, DetalhesDoCupomEFalhaDeCarga)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
-    l.cupom(1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
-    l.cupom(1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
+    LojaOnline l;
+    cupom(l, 1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
+    cupom(l, 1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, Estornado) VALUES (1, '001', ?, '000001', 1, 0), (1, '001', ?, '000001', 2, 1)"),
                    {l.hoje, l.hoje});
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, '001', ?, '000001', 1, 1, 10)"),
@@ -164,10 +144,10 @@ TEST(Cursor, DetalhesDoCupomEFalhaDeCarga)
 TEST(Cursor, ReciboDesfeitoAoSairDepoisDeReconexao)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
-    l.cupom(1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
-    l.cupom(1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
-    l.cupom(1, l.hoje, QStringLiteral("000003"), 1, 0, 1);
+    LojaOnline l;
+    cupom(l, 1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
+    cupom(l, 1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
+    cupom(l, 1, l.hoje, QStringLiteral("000003"), 1, 0, 1);
     CursorCupons c(*l.s);
     QStringList desfeitos;
     bool frenteRecusa = false;
@@ -213,7 +193,7 @@ TEST(Cursor, ReciboDesfeitoAoSairDepoisDeReconexao)
 TEST(VerificacoesCupom, InicioDeDiaCadastroDePdvLogDeVendaELido)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
+    LojaOnline l;
     // Day opening, stored scrambled.
     l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
                    {Decrypt2(l.hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00"))});
@@ -228,12 +208,12 @@ TEST(VerificacoesCupom, InicioDeDiaCadastroDePdvLogDeVendaELido)
     ASSERT_EQ(l.porta.ocorrencias.size(), 1);
     EXPECT_EQ(l.porta.ocorrencias[0].titulo, QStringLiteral("ValidaIniciodeDia"));
 
-    // Terminal registration: warned once per process.
+    // Terminal registration (terminal 1 is registered with the store, 7 is not): warned
+    // once per process.
     l.porta.ocorrencias.clear();
-    l.amb.executar(l.amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, 1)"));
-    EXPECT_TRUE(validaCadastroPDV(*l.s, l.hoje, 1, 1));
-    EXPECT_FALSE(validaCadastroPDV(*l.s, l.hoje, 1, 7));
-    EXPECT_FALSE(validaCadastroPDV(*l.s, l.hoje, 1, 7));
+    EXPECT_TRUE(validaCadastroPDV(*l.s, l.hoje, LojaPraxal(1), 1));
+    EXPECT_FALSE(validaCadastroPDV(*l.s, l.hoje, LojaPraxal(1), 7));
+    EXPECT_FALSE(validaCadastroPDV(*l.s, l.hoje, LojaPraxal(1), 7));
     ASSERT_EQ(l.porta.ocorrencias.size(), 1);
     EXPECT_EQ(l.porta.ocorrencias[0].texto, QStringLiteral("PDV 7 não cadastrado na loja 1"));
     EXPECT_EQ(l.porta.ocorrencias[0].excecao, QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."));
@@ -244,9 +224,9 @@ TEST(VerificacoesCupom, InicioDeDiaCadastroDePdvLogDeVendaELido)
     EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_VENDA WHERE DES_OBSERVACAO = 'PROCESSADO ON-LINE' AND USUARIO = 'ONLINE'")), 1);
 
     // Marking read touches that receipt of that day only.
-    l.cupom(1, l.hoje, QStringLiteral("000005"), 1, 0, 1);
-    l.cupom(1, l.hoje.addDays(-3), QStringLiteral("000005"), 1, 0, 1);
-    updateCupomLido(*l.s, 1, QStringLiteral("001"), QStringLiteral("000005"), l.hoje);
+    cupom(l, 1, l.hoje, QStringLiteral("000005"), 1, 0, 1);
+    cupom(l, 1, l.hoje.addDays(-3), QStringLiteral("000005"), 1, 0, 1);
+    updateCupomLido(*l.s, LojaVexa(1), QStringLiteral("001"), QStringLiteral("000005"), l.hoje);
     EXPECT_EQ(l.amb.contar(l.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 1")), 1);
     EXPECT_EQ(l.amb.contar(l.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 1 AND dataproc = ?"), {l.hoje}), 1);
 }
@@ -254,11 +234,11 @@ TEST(VerificacoesCupom, InicioDeDiaCadastroDePdvLogDeVendaELido)
 TEST(VerificacoesCupom, Loja100MarcadaComoLida)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
-    l.cupom(100, l.hoje, QStringLiteral("000001"), 1, 0, 1);
-    l.cupom(1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
+    LojaOnline l;
+    cupom(l, 100, l.hoje, QStringLiteral("000001"), 1, 0, 1);
+    cupom(l, 1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (100, '001', ?, '000001', 1, 1, 10)"), {l.hoje});
-    l.documento(100, l.hoje, QStringLiteral("000001"), 5, kChave);
+    documento(l, 100, l.hoje, QStringLiteral("000001"), 5, kChave);
     ProcessoLoja100Lorvessa(*l.s);
     EXPECT_EQ(l.amb.contar(l.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE nroloja = 100 AND lvretaguarda = 1")), 1);
     EXPECT_EQ(l.amb.contar(l.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM fpagtoCupom WHERE lvretaguarda = 1")), 1);
@@ -269,7 +249,7 @@ TEST(VerificacoesCupom, Loja100MarcadaComoLida)
 TEST(Bloqueios, EstoqueEFinanceiro)
 {
     DRAVO_EXIGE_BANCOS();
-    Loja l(kCnpjLoja);
+    LojaOnline l;
     struct Caso {
         QVariant guardado;  // TAB_LOJA.DTA_FECH_EST (clear text, scrambled on the way in)
         QDate lancamento;
@@ -285,18 +265,18 @@ TEST(Bloqueios, EstoqueEFinanceiro)
         l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_FECH_EST = ?"),
                        {c.guardado.isNull() ? QVariant() : QVariant(Decrypt2(c.guardado.toString()))});
         bool falhou = true;
-        EXPECT_EQ(BloqueiaFech(*l.s, 0, 1, c.lancamento, false, &falhou), c.bloqueado) << c.lancamento.toString().toStdString();
+        EXPECT_EQ(BloqueiaFech(*l.s, 0, LojaPraxal(1), c.lancamento, false, &falhou), c.bloqueado) << c.lancamento.toString().toStdString();
         EXPECT_FALSE(falhou);
     }
     // Financial month closing of 30/06: June and earlier months are closed, July is not.
     l.amb.executar(l.amb.bo(), QStringLiteral("INSERT INTO TAB_FECHAMENTO (COD_LOJA, DTA_FECHAMENTO, TIPO_FECHA) VALUES (1, '2026-06-30', 2)"));
-    EXPECT_TRUE(BloqueiaFechMensal(*l.s, 2, 1, QDate(2026, 6, 30)));
-    EXPECT_TRUE(BloqueiaFechMensal(*l.s, 2, 1, QDate(2026, 5, 31)));
-    EXPECT_FALSE(BloqueiaFechMensal(*l.s, 2, 1, QDate(2026, 7, 31)));
+    EXPECT_TRUE(BloqueiaFechMensal(*l.s, 2, LojaPraxal(1), QDate(2026, 6, 30)));
+    EXPECT_TRUE(BloqueiaFechMensal(*l.s, 2, LojaPraxal(1), QDate(2026, 5, 31)));
+    EXPECT_FALSE(BloqueiaFechMensal(*l.s, 2, LojaPraxal(1), QDate(2026, 7, 31)));
     // A check that cannot answer says so (the driver then holds the receipt).
     l.s->DM.gst().fechar();  // the connection was lost under the check
     bool falhou = false;
-    EXPECT_FALSE(BloqueiaFechMensal(*l.s, 2, 1, QDate(2026, 6, 30), &falhou));
+    EXPECT_FALSE(BloqueiaFechMensal(*l.s, 2, LojaPraxal(1), QDate(2026, 6, 30), &falhou));
     EXPECT_TRUE(falhou);
     EXPECT_EQ(l.porta.ocorrencias.last().titulo, QStringLiteral("BloqueiaFechMensal"));
 }

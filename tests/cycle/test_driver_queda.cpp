@@ -8,14 +8,15 @@
 
 #include "common/cipher.h"
 #include "service/cycle/extensoes_ciclo.h"
-#include "service/cycle/extensoes_ciclo.h"
 #include "service/core/depuracao.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace dravo;
@@ -100,6 +101,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
+    const auto esgotou = limitarReconexao(s);
     auto transf = std::make_unique<ItensQueDerrubam>(
         [&] { servidor.parar(); }, [&] { servidor.iniciar(); },
         [](Contexto& sv) { sv.DM.gst().executar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
@@ -110,6 +112,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDaRetaguardaEhLidoDeNovoUmaVez)
     s.tsOnlineClick(true);
 
     ResumoCiclo rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    ASSERT_FALSE(esgotou()) << "the service did not get back to the back office within 30 s of the outage";
     EXPECT_EQ(rc.retidos, 1);       // the interrupted receipt stays unread
     EXPECT_EQ(rc.transferidos, 1);  // the next one is carried after the undo
     rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
@@ -161,6 +164,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
+    const auto esgotou = limitarReconexao(s);
     auto transf = std::make_unique<ItensQueDerrubam>(
         [&] { frente.parar(); }, [&] { frente.iniciar(); },
         [](Contexto& sv) { sv.DMVexa.vexa().executar(QStringLiteral("SELECT 1")); });
@@ -171,6 +175,7 @@ TEST(DriverQueda, CupomInterrompidoPelaQuedaDoPontoDeVendaEhLidoDeNovoUmaVez)
     s.tsOnlineClick(true);
 
     ResumoCiclo rc = ext.driver().ExecutaFrenteRetaguarda(0, d);
+    ASSERT_FALSE(esgotou()) << "the service did not get back to the point of sale within 30 s of the outage";
     EXPECT_EQ(rc.retidos, 1);
     EXPECT_EQ(rc.transferidos, 1);
     rc = ext.driver().ExecutaFrenteRetaguarda(0, d);

@@ -54,9 +54,9 @@ public:
         QMutexLocker l(&mutex);
         fins << relogio.elapsed();
     }
-    void ReprocessaCancelamento(int loja, const QDateTime&) override
+    void ReprocessaCancelamento(LojaPraxal loja, const QDateTime&) override
     {
-        anotar(QStringLiteral("ReprocessaCancelamento %1").arg(loja));
+        anotar(QStringLiteral("ReprocessaCancelamento %1").arg(loja.valor()));
     }
     void PR_ProcessaSangria() override { anotar(QStringLiteral("PR_ProcessaSangria")); }
 
@@ -319,8 +319,10 @@ TEST(Agendador, CiclosNuncaSeSobrepoemEDesligarEsperaOCiclo)
     // Switched off while a cycle runs: the switch goes off only after the cycle ended.
     qint64 pedido;
     {
+        t.restart();
         QMutexLocker l(&ext.mutex);
         while (ext.inicios.size() == ext.fins.size()) {
+            ASSERT_LT(t.elapsed(), 10000) << "no cycle started within 10 s to switch off during";
             l.unlock();
             QThread::msleep(5);
             l.relock();

@@ -9,11 +9,14 @@
 #include "service/data/consulta_preparada.h"
 #include "service/core/depuracao.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace dravo;
@@ -85,6 +88,7 @@ TEST(Supervisao, QuedaDaRetaguardaReconectaERegistraUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
+    const auto esgotou = limitarReconexao(s);
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
     ConsultaPreparada heartbeatLido(s.DM.gst(), QStringLiteral("SELECT COUNT(*) FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = :COD_LOJA"));
     heartbeatLido.executar({{QStringLiteral(":COD_LOJA"), 1}});
@@ -100,6 +104,7 @@ TEST(Supervisao, QuedaDaRetaguardaReconectaERegistraUmaVez)
     s.log().HandleError(QDateTime::currentDateTime(), 2, 20, QStringLiteral("durante a queda"), QString(),
                         QStringLiteral("Erro : connection lost"), QString(), 2, true);
     volta.join();
+    ASSERT_FALSE(esgotou()) << "the service did not get back to the back office within 30 s of the outage";
 
     bo.reabrir();
     EXPECT_EQ(contarTitulo(bo.db(), QStringLiteral("Conexão Banco de Dados Praxal.")), 1);
@@ -144,6 +149,7 @@ TEST(Supervisao, QuedaDoPontoDeVendaReconectaERegistraUmaVez)
     Depuracao dep;
     Servico s(porta, dep, amb.opcoes());
     s.intervaloReconexaoMs = 300;
+    const auto esgotou = limitarReconexao(s);
     ASSERT_TRUE(s.FormCreate()) << porta.textosMensagens().join(" / ").toStdString();
     s.DMVexa.vexa().executar(QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom) VALUES (1, '001', CURDATE(), '000001')"));
     ConsultaPreparada cupons(s.DMVexa.vexa(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE nroloja = :LOJA"));
@@ -156,6 +162,7 @@ TEST(Supervisao, QuedaDoPontoDeVendaReconectaERegistraUmaVez)
     });
     s.log().HandleError(QDateTime::currentDateTime(), 0, 0, QStringLiteral("frente caiu"), QString(), QString(), QString(), 2, true);
     volta.join();
+    ASSERT_FALSE(esgotou()) << "the service did not get back to the point of sale within 30 s of the outage";
 
     EXPECT_EQ(contarTitulo(amb.bo(), QStringLiteral("Conexão Banco de Dados Vexa.")), 1);
     EXPECT_EQ(contarTitulo(amb.bo(), QStringLiteral("frente caiu")), 1);
@@ -182,10 +189,14 @@ TEST(Supervisao, OutraCopiaAssumiuDuranteAQueda)
     bo.servidor.parar();
     // Inside the first pause of the reconnection (on this thread, so nothing races): the
     // server comes back and another machine registers the store before this copy is back.
+    // The copy must get back at once: a second pause asks a stop, which ends the wait, and
+    // the count below fails instead of the test hanging.
     int pausas = 0;
     s.pausaReconexao = [&] {
-        if (++pausas > 1)
+        if (++pausas > 1) {
+            s.opcoes().paradaPedida->store(true);
             return;
+        }
         bo.servidor.iniciar();
         bo.reabrir();
         QSqlQuery q(bo.db());
