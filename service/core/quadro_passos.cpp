@@ -47,6 +47,12 @@ bool QuadroPassos::verificarAntesDoCiclo() const
     return parar;
 }
 
+void QuadroPassos::iniciarCupom(const CupomEmCurso& c) const
+{
+    for (const auto& f : m_aoIniciarCupom)
+        f(c);
+}
+
 bool QuadroPassos::desfazerCupom(const CupomFrente& c) const
 {
     for (const auto& f : m_desfazer)

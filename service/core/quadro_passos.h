@@ -72,6 +72,9 @@ public:
     void aoLigar(std::function<void()> f) { m_aoLigar.push_back(std::move(f)); }
     // Checked before every cycle (true: the reading must stop, the service goes offline).
     void antesDoCiclo(std::function<bool()> f) { m_antesDoCiclo.push_back(std::move(f)); }
+    // Before the first step of each receipt (the state a subsystem keeps per receipt
+    // starts clean here).
+    void aoIniciarCupom(std::function<void(const CupomEmCurso&)> f) { m_aoIniciarCupom.push_back(std::move(f)); }
     // The back-office undo of a receipt interrupted by a reconnection (false: it failed,
     // recorded).
     void aoDesfazerCupom(std::function<bool(const CupomFrente&)> f) { m_desfazer.push_back(std::move(f)); }
@@ -94,6 +97,7 @@ public:
     // True when one check asks the reading to stop (every check runs).
     bool verificarAntesDoCiclo() const;
     bool desfazerCupom(const CupomFrente& c) const;
+    void iniciarCupom(const CupomEmCurso& c) const;
 
 private:
     std::map<PassoCupom, std::vector<Passo>> m_cupom;
@@ -102,6 +106,7 @@ private:
     std::vector<std::function<void()>> m_aoLigar;
     std::vector<std::function<bool()>> m_antesDoCiclo;
     std::vector<std::function<bool(const CupomFrente&)>> m_desfazer;
+    std::vector<std::function<void(const CupomEmCurso&)>> m_aoIniciarCupom;
     std::vector<std::shared_ptr<void>> m_mantidos;
 };
 

@@ -10,6 +10,8 @@ namespace dravo {
 void instalarFinancas(QuadroPassos& quadro, Contexto& s)
 {
     EstadoPagamentos& estado = quadro.manter(std::make_unique<EstadoPagamentos>());
+    // The finance sequence and the payment key start again with every receipt.
+    quadro.aoIniciarCupom([&estado](const CupomEmCurso&) { estado.novoCupom(); });
     instalarFinalizadoras(quadro, s, estado);
     instalarFinanceiro(quadro, s, estado);
     instalarTesouraria(quadro, s, estado);
