@@ -42,6 +42,13 @@ struct FatosSessao {
     static quint64 chave(int loja, int pdv) { return (quint64(quint32(loja)) << 32) | quint32(pdv); }
 };
 
+// The company's cash customer (CliCliAVista): the TAB_CLIENTE row of the cash-sale partner.
+struct ClienteAVista {
+    int codigo = 0;  // COD_PARCEIRO
+    QString nome;    // DES_PARCEIRO
+    QString cgcCpf;  // NUM_CGC_CPF
+};
+
 // A store of the point-of-sale store list (pf_loja).
 struct LojaFrente {
     LojaVexa nroloja;
@@ -74,6 +81,8 @@ public:
     const IdentidadeMaquina& maquina() const { return m_maquina; }
     // Current row of the point-of-sale store list (the store identified at start).
     const std::optional<LojaFrente>& lojaAtual() const { return m_lojaAtual; }
+    // The cash customer, opened at start; empty when it is not registered.
+    std::optional<ClienteAVista> CliCliAVista;
 
     // Version of the point-of-sale database (pf_loja.versao), read now; 0 on error (recorded).
     int RetornaVersaoVexa();

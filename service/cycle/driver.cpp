@@ -4,6 +4,7 @@
 #include "service/sales/retorno_frente.h"
 #include "service/data/erros.h"
 #include "service/finance/bloqueios.h"
+#include "service/finance/pagamentos.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
 #include "service/core/contexto.h"
@@ -24,6 +25,9 @@ DriverCiclo::DriverCiclo(Contexto& contexto, const QuadroPassos& quadro, Documen
     m_d.definirEtapa([this](const QString& etapa) { m_processo = etapa; });
     m_cursor.cancelamentoVendaCOO = [this](const CupomFrente& c) { return m_q.desfazerCupom(c); };
     m_cursor.atualizaLVfrenteCOO = [this](const CupomFrente& c) { return m_d.atualizaLVfrenteCOO(c); };
+    // The kind of payment of the receipt's first finance line (its key is already in the
+    // detail sets being loaded).
+    m_cursor.TipoFinCupom = [this](const CupomFrente& c) { return RetornaTipoFin(m_s, m_cursor.detalhes().Finaliz, c); };
 }
 
 void DriverCiclo::SetSQL()

@@ -91,7 +91,9 @@ bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const 
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = :COD_LOJA AND "
                            "DTA_MOV = :DTA_MOV AND NUM_PDV = :NUM_PDV AND TIPO_STATUS <> 0"),
-            {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : pLoja},
+            // The store the caller names (an e-commerce store's treasury protects its own
+            // finance); the one served when none is named.
+            {{QStringLiteral(":COD_LOJA"), pLoja.valor() > 0 ? pLoja : s.estado.CodLoja},
              {QStringLiteral(":DTA_MOV"), pData},
              {QStringLiteral(":NUM_PDV"), pPdv}});
         return q.next() && q.value(0).toInt() > 0;

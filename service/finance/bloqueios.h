@@ -20,8 +20,9 @@ bool BloqueiaFech(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate& DataE
 bool BloqueiaFechMensal(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate& DtaUltDiaMes, bool* falhou = nullptr);
 
 // True when the day's treasury of the terminal is conferred (a TAB_TESOURARIA_STATUS
-// row with TIPO_STATUS <> 0 for store, date and terminal). On error (recorded) true:
-// taken as conferred, so nothing is removed on a guess.
+// row with TIPO_STATUS <> 0 for store, date and terminal). The store is pLoja when given
+// (above 0), else CodLoja. On error (recorded) true: taken as conferred, so nothing is
+// removed on a guess.
 bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData);
 
 // Date of the store's last inventory (MAX(DTA_INVENTARIO) of TAB_INVENTARIO); an invalid

@@ -81,15 +81,28 @@ struct EstadoPagamentos {
 // when it is not identified); 0 when none.
 int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom);
 // The receipt number the payments of receipt pCupom are booked under (the origin
-// receipt of a payment exchange), else pCupom.
-int verificaCupomTrocaFinalizadora(Contexto& s, LojaVexa pLoja, int pPdv, int pCupom, const QDate& pData);
-// Back-office customer of a point-of-sale customer code and document; 0 when not found.
-// Leaves the customer row in estado.CliCodCliPraxal and its agreement in CodConvenio.
+// receipt of a payment exchange, from itemtroca), else pCupom. pLoja is the receipt's
+// point-of-sale store. Empty when it cannot be told (recorded): nothing may then be
+// booked for the receipt, never under receipt 0.
+std::optional<int> verificaCupomTrocaFinalizadora(Contexto& s, LojaVexa pLoja, int pPdv, int pCupom, const QDate& pData);
+// Back-office customer of a point-of-sale customer code and document; 0 when not found
+// (or on a failure, recorded). Starts by forgetting the previous call's customer; leaves
+// the row it chose in estado.CliCodCliPraxal and that row's agreement in CodConvenio
+// (both empty / 0 when none was chosen).
 int BuscaCodigoClientePraxal(Contexto& s, EstadoPagamentos& estado, const QString& CodCliente, const QString& CGC);
 // The company's cash-sale partner (TAB_PARAMETRO_EMPRESA.COD_PARCEIRO); 0 when none.
 int RetornaClienteAVista(Contexto& s);
-// Marks a finished payment line read at the point of sale (fpagtoCupom.lvretaguarda = 1).
-void AtualizaFinalizadoraCupomFiscal(Contexto& s, const CupomFrente& cupom);
+// A finished payment line: prepares the point-of-sale mark of the receipt's payment
+// lines (QryUpdateFinaliCupom, kept by its text) bound to this receipt, without running
+// it. The sequence row of the receipt runs that mark once the whole receipt is carried,
+// so a receipt held by a later step still finds its payment lines when read again.
+// processo: the activity under way, the text of a recorded failure.
+void AtualizaFinalizadoraCupomFiscal(Contexto& s, const CupomFrente& cupom, const QString& processo = {});
+
+// The number a point-of-sale text that should hold one carries (cheque number, card
+// number, supervisor, operator, seller, ...): its digits read as a number, 0 when it has
+// none (or too many to be one).
+qint64 numeroDoTexto(const QString& texto);
 
 // The two-character payment key of a point-of-sale referencia ("6" -> "06").
 QString teclaFinalizadora(const QString& referencia);

@@ -67,7 +67,6 @@ public:
     // First step of each main-timer tick: when the programmed time has come, the window
     // is asked to close (which runs the close sequence). Answers whether it was asked.
     bool verificaFechamentoProgramado();
-    int RetornaClienteAVista();
     // Opens the cash customer (CliCliAVista); answers whether it is registered.
     bool RetornaClienteAVistaCadastrado();
 
@@ -134,12 +133,6 @@ private:
     void definirTimerMain(bool ativo);
     bool m_localCarregada = false;  // DRAVOVEXA.ini was read at start
     bool m_localAlterada = false;   // a control of the parameters page changed
-    struct ClienteAVista {
-        int codigo = 0;
-        QString nome;
-        QString cgcCpf;
-    };
-    std::optional<ClienteAVista> m_clienteAVista;
 };
 
 }  // namespace dravo

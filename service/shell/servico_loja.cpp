@@ -5,6 +5,7 @@
 
 #include "service/core/depuracao.h"
 #include "service/data/erros.h"
+#include "service/finance/pagamentos.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -94,32 +95,19 @@ bool Servico::identificarLoja()
     return true;
 }
 
-int Servico::RetornaClienteAVista()
-{
-    try {
-        QSqlQuery q = DM.gst().executar(
-            DM.dialeto().primeiraLinha(QStringLiteral("TAB_PARAMETRO_EMPRESA.COD_PARCEIRO"),
-                                       QStringLiteral("FROM TAB_PARAMETRO_EMPRESA")));
-        return q.next() ? q.value(0).toInt() : 0;
-    } catch (const std::exception& e) {
-        m_log.registrarErroRotina(QStringLiteral("RetornaClienteAVista"), true, e);
-        return 0;
-    }
-}
-
 bool Servico::RetornaClienteAVistaCadastrado()
 {
     // CliCliAVista: the cash customer as a partner.
-    const int codigo = RetornaClienteAVista();
+    const int codigo = dravo::RetornaClienteAVista(*this);
     QSqlQuery q = DM.gst().executar(
         QStringLiteral("SELECT TAB_CLIENTE.COD_CLIENTE AS COD_PARCEIRO, TAB_CLIENTE.DES_CLIENTE AS DES_PARCEIRO, "
                        "TAB_CLIENTE.NUM_CGC AS NUM_CGC_CPF FROM TAB_CLIENTE WHERE TAB_CLIENTE.COD_CLIENTE = :COD_CLIENTE"),
         {{QStringLiteral(":COD_CLIENTE"), codigo}});
     if (!q.next()) {
-        m_clienteAVista.reset();
+        CliCliAVista.reset();
         return false;
     }
-    m_clienteAVista = ClienteAVista{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
+    CliCliAVista = ClienteAVista{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
     return true;
 }
 

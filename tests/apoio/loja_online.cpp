@@ -86,6 +86,105 @@ int LojaOnline::nfceLido(const QString& numero)
     return amb.contar(amb.mov(), QStringLiteral("SELECT MIN(lvretaguarda) FROM nfce WHERE NroCupom = ?"), {numero});
 }
 
+void LojaOnline::totalCupom(const QString& numero, double total, double troco, const QString& operador, const QTime& fim)
+{
+    amb.executar(amb.mov(), QStringLiteral("UPDATE cupom SET total = ?, troco = ?, operador = ?, horafim = ? WHERE nroloja = ? "
+                                           "AND pdv = '001' AND dataproc = ? AND nrocupom = ?"),
+                 {total, troco, operador, fim, opcoes.nrolojaFrente, hoje, numero});
+}
+
+void LojaOnline::abertura(qint64 numAbertura, double dinInicial, const QString& nrocupom, const QString& pdv)
+{
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO aberturas (nroloja, Pdv, DataProc, NumAbertura, Operador, DinInicial, "
+                                           "HoraMinSeg, nrocupom) VALUES (?, ?, ?, ?, '5', ?, '07:00:05', ?)"),
+                 {opcoes.nrolojaFrente, pdv, hoje, numAbertura, dinInicial, nrocupom});
+}
+
+void LojaOnline::fechamento(qint64 numAbertura, const QString& nrocupom, const QString& pdv)
+{
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO fechamentos (nroloja, Pdv, DataProc, NumAbertura, Operador, HoraMinSeg, "
+                                           "nrocupom) VALUES (?, ?, ?, ?, '5', '22:10:00', ?)"),
+                 {opcoes.nrolojaFrente, pdv, hoje, numAbertura, nrocupom});
+}
+
+void LojaOnline::suprimento(const QString& nrocupom, int item, double valor)
+{
+    if (amb.contar(amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE nroloja = ? AND pdv = '001' AND dataproc = ? "
+                                             "AND nrocupom = ?"),
+                   {opcoes.nrolojaFrente, hoje, nrocupom})
+        == 0)
+        amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, FlagFimCupom, operador, "
+                                               "HoraMinSeg) VALUES (?, '001', ?, ?, 1, '5', '09:15:20')"),
+                     {opcoes.nrolojaFrente, hoje, nrocupom});
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom_suprimentos (nroloja, pdv, DataProc, nrocupom, item, operador, "
+                                           "valor) VALUES (?, '001', ?, ?, ?, '5', ?)"),
+                 {opcoes.nrolojaFrente, hoje, nrocupom, item, valor});
+}
+
+int LojaOnline::eventoLido(const QString& tabela, const QString& nrocupom)
+{
+    return amb.contar(amb.mov(), QStringLiteral("SELECT MIN(lvretaguarda) FROM %1 WHERE nrocupom = ?").arg(tabela), {nrocupom});
+}
+
+void LojaOnline::fpagtoCupom(const QString& numero, int sequencia, int codfpagto, double valor, int trocoCentavos)
+{
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, "
+                                           "Valor, troco) VALUES (?, '001', ?, ?, ?, ?, ?, ?)"),
+                 {opcoes.nrolojaFrente, hoje, numero, sequencia, codfpagto, valor, trocoCentavos});
+}
+
+void LojaOnline::cheques(const QString& numero, int sequencia, const QString& nrocheque, const QString& cpfCgc,
+                         const QDate& datadep, const QVariant& banco, const QString& cmc7, const QString& supervisor)
+{
+    const auto texto = [](const QString& t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); };
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO cheques (nroloja, pdv, dataproc, nrocupom, seqfpagto, banco, "
+                                           "nrocheque, cmc7, CpfCgc, datadep, supervisor) VALUES (?, '001', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {opcoes.nrolojaFrente, hoje, numero, sequencia, banco.isValid() ? banco : QVariant(QMetaType(QMetaType::Int)),
+                  texto(nrocheque), texto(cmc7), texto(cpfCgc),
+                  datadep.isValid() ? QVariant(datadep) : QVariant(QMetaType(QMetaType::QDate)), texto(supervisor)});
+}
+
+void LojaOnline::regtef(const QString& numero, int sequencia, int parcelas, const QString& nrocartao,
+                        const QString& nsutrans, const QString& codbandeira, const QString& rede)
+{
+    const auto texto = [](const QString& t) { return t.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t); };
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO regtef (nroloja, pdv, DataProc, nrocupom, seqfpagtos, codbandeira, "
+                                           "rede, nrocartao, nsutrans, parcelas) VALUES (?, '001', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {opcoes.nrolojaFrente, hoje, numero, sequencia, texto(codbandeira), texto(rede), texto(nrocartao),
+                  texto(nsutrans), parcelas});
+}
+
+void LojaOnline::convenio(const QString& numero, int sequencia, int codconvenio, const QString& cpfcliente,
+                          int numparcelas, double valorparcela)
+{
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO convenio (nroloja, pdv, dataproc, nrocupom, seqfpagtos, codconvenio, "
+                                           "cpfcliente, numparcelas, valorparcela) VALUES (?, '001', ?, ?, ?, ?, ?, ?, ?)"),
+                 {opcoes.nrolojaFrente, hoje, numero, sequencia, codconvenio, cpfcliente, numparcelas, valorparcela});
+}
+
+void LojaOnline::itemtroca(const QString& numero, const QString& cupomOrigem, const QString& pdvOrigem,
+                           const QDate& dataOrigem)
+{
+    amb.executar(amb.mov(), QStringLiteral("INSERT INTO itemtroca (nroloja, pdv, dataproc, nrocupom, item, pdv_origem, "
+                                           "cupom_origem, data_origem) VALUES (?, '001', ?, ?, 1, ?, ?, ?)"),
+                 {opcoes.nrolojaFrente, hoje, numero, pdvOrigem, cupomOrigem, dataOrigem.isValid() ? dataOrigem : hoje});
+}
+
+void LojaOnline::meiospagto(int codigo, const QVariant& referencia, bool contravale)
+{
+    amb.executar(amb.ctl(), QStringLiteral("INSERT INTO meiospagto (codigo, referencia, contravale) VALUES (?, ?, ?)"),
+                 {codigo, referencia, contravale ? 1 : 0});
+}
+
+void LojaOnline::entidadeLoja(int codEntidade, int numTipo, const QString& tecla, const QString& parcelaAdm)
+{
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (?, ?, ?)"),
+                 {codEntidade, QStringLiteral("ENTIDADE %1").arg(codEntidade), numTipo});
+    amb.executar(amb.bo(), QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, "
+                                          "FLG_CARTAO_PARC_ADM) VALUES (?, 1, ?, ?)"),
+                 {codEntidade, tecla, parcelaAdm});
+}
+
 int LojaOnline::itens(int cupom)
 {
     return amb.contar(amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ?"), {cupom});

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <QTime>
 
 #include <memory>
 
@@ -55,10 +56,37 @@ struct LojaOnline {
               const QDateTime& emissao = {});
     int lido(const QString& numero);
     int nfceLido(const QString& numero);
+    // Payment rows of a receipt: a payment line (amount, its own change in cents) and, by
+    // the line's sequence, its cheque, card transaction and agreement rows; the origin of
+    // a payment exchange; a payment method of the control database.
+    void fpagtoCupom(const QString& numero, int sequencia, int codfpagto, double valor, int trocoCentavos = 0);
+    void cheques(const QString& numero, int sequencia, const QString& nrocheque, const QString& cpfCgc = {},
+                 const QDate& datadep = {}, const QVariant& banco = {}, const QString& cmc7 = {},
+                 const QString& supervisor = {});
+    void regtef(const QString& numero, int sequencia, int parcelas, const QString& nrocartao = {},
+                const QString& nsutrans = {}, const QString& codbandeira = {}, const QString& rede = {});
+    void convenio(const QString& numero, int sequencia, int codconvenio, const QString& cpfcliente, int numparcelas = 0,
+                  double valorparcela = 0);
+    void itemtroca(const QString& numero, const QString& cupomOrigem, const QString& pdvOrigem = QStringLiteral("001"),
+                   const QDate& dataOrigem = {});
+    void meiospagto(int codigo, const QVariant& referencia, bool contravale = false);
+    // The receipt's total, change, operator and end time.
+    void totalCupom(const QString& numero, double total, double troco = 0, const QString& operador = QStringLiteral("5"),
+                    const QTime& fim = QTime(10, 30, 15));
+    // Cash events of a terminal (operator "5"): an opening with its float, a closing, and a
+    // reinforcement with its receipt row (time 09:15:20).
+    void abertura(qint64 numAbertura, double dinInicial, const QString& nrocupom, const QString& pdv = QStringLiteral("001"));
+    void fechamento(qint64 numAbertura, const QString& nrocupom, const QString& pdv = QStringLiteral("001"));
+    void suprimento(const QString& nrocupom, int item, double valor);
+    // Read mark of the aberturas / fechamentos / cupom_suprimentos row of that receipt
+    // number (the lowest when several).
+    int eventoLido(const QString& tabela, const QString& nrocupom);
 
     // Back office.
     int itens(int cupom);
     double estoque(const QString& ean);
+    // A payment entity of the store (TAB_ENTIDADE with its TAB_ENTIDADE_LOJA key).
+    void entidadeLoja(int codEntidade, int numTipo, const QString& tecla, const QString& parcelaAdm = QStringLiteral("N"));
     // Makes the next `vezes` inserts into `tabela` fail with the stand-ins' plain error.
     void falha(const QString& tabela, int vezes = 1, const QString& tipo = QStringLiteral("ERRO"));
     // Attachments to the back-office file besides the test's own connection.
