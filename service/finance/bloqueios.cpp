@@ -85,8 +85,10 @@ bool BloqueiaFechMensal(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate&
     }
 }
 
-bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData)
+bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData, bool* falhou)
 {
+    if (falhou)
+        *falhou = false;
     try {
         QSqlQuery q = s.DM.gst().executar(
             QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE COD_LOJA = :COD_LOJA AND "
@@ -99,6 +101,8 @@ bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const 
         return q.next() && q.value(0).toInt() > 0;
     } catch (const std::exception& e) {
         // Unanswered, the treasury counts as conferred: nothing is removed on a guess.
+        if (falhou)
+            *falhou = true;
         s.log().registrar({.data = QDateTime(pData, QTime(0, 0)),
                            .pdv = pPdv,
                            .titulo = QStringLiteral("Verificação de tesouraria conferida"),

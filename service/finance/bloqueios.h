@@ -22,8 +22,8 @@ bool BloqueiaFechMensal(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate&
 // True when the day's treasury of the terminal is conferred (a TAB_TESOURARIA_STATUS
 // row with TIPO_STATUS <> 0 for store, date and terminal). The store is pLoja when given
 // (above 0), else CodLoja. On error (recorded) true: taken as conferred, so nothing is
-// removed on a guess.
-bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData);
+// removed on a guess; *falhou (when given) then tells the caller that nothing was decided.
+bool verificaTesourariaConferida(Contexto& s, LojaPraxal pLoja, int pPdv, const QDate& pData, bool* falhou = nullptr);
 
 // Date of the store's last inventory (MAX(DTA_INVENTARIO) of TAB_INVENTARIO); an invalid
 // date (day zero) when there is none or on error (recorded).

@@ -15,8 +15,11 @@ bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, LojaPraxal p
     const QDate venda = pData.date();
     traco(QStringLiteral("cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
     try {
-        if (verificaTesourariaConferida(s, pLoja, pPDV, venda))
-            return true;
+        bool semResposta = false;
+        if (verificaTesourariaConferida(s, pLoja, pPDV, venda, &semResposta))
+            // Conferred: the finance stays. Unanswered (recorded there): nothing was removed,
+            // and the caller must not take the removal as done (the receipt is read again).
+            return !semResposta;
         {
             Transacao tr(gst);
             traco(QStringLiteral("cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV"));

@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <memory>
+
 namespace dravo {
 
 namespace {
@@ -35,6 +37,11 @@ const QString kSqlTipoEntidade = QStringLiteral(
 // QryBuscaTipoTroco (point-of-sale control database).
 const QString kSqlBuscaTipoTroco = QStringLiteral("select contravale as contraVale from meiospagto where referencia = :codigo");
 
+// An exchange's origin receipt not carried yet (it is read by the cursor).
+const QString kSqlOrigemPorLer = QStringLiteral(
+    "select count(*) from cupom where nroloja = :nroloja and pdv = :pdv and nrocupom = :nrocupom and "
+    "dataproc = :dataproc and lvretaguarda = 0 and FlagFimCupom = 1");
+
 // Day zero of the point of sale's dates: a deposit date not after it is no date.
 const QDate kDiaZero(1899, 12, 30);
 
@@ -53,7 +60,21 @@ double dinheiro(long double valor) { return fltRound(2, static_cast<double>(valo
 
 }  // namespace
 
-bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso)
+// The look-ups of a payment line that cannot change while a cycle runs.
+struct ConsultasFinalizadoras {
+    MemoriaDoCiclo<int, QString> referencias;                // meiospagto.referencia by codigo
+    MemoriaDoCiclo<QString, EntidadeFinalizadora> entidades;  // by store and payment key
+    MemoriaDoCiclo<qint64, int> contravales;                  // meiospagto.contravale by referencia
+    void esquecer()
+    {
+        referencias.esquecer();
+        entidades.esquecer();
+        contravales.esquecer();
+    }
+};
+
+bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso,
+                               ConsultasFinalizadoras* consultas)
 {
     const CupomFrente& c = emCurso.cupom;
     const DetalhesCupom& d = emCurso.detalhes;
@@ -74,31 +95,36 @@ bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const Cupo
     const QString cpfNfx =
         d.cpfCnpjCliente.isEmpty() || d.cpfCnpjCliente == QLatin1String("0") ? QStringLiteral("0") : d.cpfCnpjCliente;
     int seqFin = 0;
+    ConsultasFinalizadoras doCupom;
+    ConsultasFinalizadoras& memoria = consultas ? *consultas : doCupom;
     try {
         for (const QSqlRecord& registro : d.finalizadoras) {
             const LinhaPagamento l = LinhaPagamento::de(registro);
 
             // Payment key: the method's referencia, "0" in front of a single digit.
-            QString referencia;
-            {
+            const QString referencia = memoria.referencias.obter(l.cod_finalizadora, [&] {
+                QString r;
                 QSqlQuery& q = s.DMVexa.controle().mantida(kSqlBuscaFinalizadora).executar(
                     {{QStringLiteral(":codigo"), l.cod_finalizadora}});
                 if (proximaLinha(q))
-                    referencia = q.value(0).toString().trimmed();
+                    r = q.value(0).toString().trimmed();
                 q.finish();
-            }
+                return r;
+            });
             const QString tecla = teclaFinalizadora(referencia);
             const qint64 codFinalizadora = numeroDoTexto(referencia);
-            EntidadeFinalizadora entidade;
-            {
+            const QString chaveEntidade = s.estado.CodLoja.texto() + QLatin1Char('|') + tecla;
+            const EntidadeFinalizadora entidade = memoria.entidades.obter(chaveEntidade, [&] {
+                EntidadeFinalizadora e;
                 QSqlQuery& q = gst.mantida(kSqlTipoEntidade).executar({{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
                                                                        {QStringLiteral(":DES_TECLA"), tecla}});
                 if (proximaLinha(q)) {
-                    entidade.tipo = q.value(0).toInt();
-                    entidade.parcelaAdm = q.value(1).toString().trimmed();
+                    e.tipo = q.value(0).toInt();
+                    e.parcelaAdm = q.value(1).toString().trimmed();
                 }
                 q.finish();
-            }
+                return e;
+            });
             estado.Finaliz = tecla;
             estado.TipoFinCupom = entidade.tipo;
 
@@ -142,10 +168,13 @@ bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const Cupo
                 tipoTroco = 2;
             if (entidade.tipo == 7) {
                 // A voucher method that gives no voucher as change: its change is change proper.
-                QSqlQuery& q = s.DMVexa.controle().mantida(kSqlBuscaTipoTroco).executar(
-                    {{QStringLiteral(":codigo"), codFinalizadora}});
-                const int contraVale = proximaLinha(q) ? q.value(0).toInt() : 0;
-                q.finish();
+                const int contraVale = memoria.contravales.obter(codFinalizadora, [&] {
+                    QSqlQuery& q = s.DMVexa.controle().mantida(kSqlBuscaTipoTroco).executar(
+                        {{QStringLiteral(":codigo"), codFinalizadora}});
+                    const int valor = proximaLinha(q) ? q.value(0).toInt() : 0;
+                    q.finish();
+                    return valor;
+                });
                 if (contraVale == 0) {
                     valTroco = static_cast<long double>(l.val_troco_fin) / 100.0L;
                     tipoTroco = 2;
@@ -258,6 +287,24 @@ bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const Cupo
     return true;
 }
 
+namespace {
+
+// Whether the origin receipt of an exchange is still waiting for the cursor at the point
+// of sale (unread and finished). Throws.
+bool origemPorLer(Contexto& s, LojaVexa loja, int pdv, int cupom, const QDate& data)
+{
+    QSqlQuery& q = s.DMVexa.vexa().mantida(kSqlOrigemPorLer).executar(
+        {{QStringLiteral(":nroloja"), loja},
+         {QStringLiteral(":pdv"), strPadZeroL(QString::number(pdv), 3)},
+         {QStringLiteral(":nrocupom"), strPadZeroL(QString::number(cupom), 6)},
+         {QStringLiteral(":dataproc"), data}});
+    const bool porLer = proximaLinha(q) && q.value(0).toInt() > 0;
+    q.finish();
+    return porLer;
+}
+
+}  // namespace
+
 bool ProcessaTrocaPagamento(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso)
 {
     const QList<QSqlRecord>& troca = emCurso.detalhes.trocaPagamento;
@@ -273,6 +320,14 @@ bool ProcessaTrocaPagamento(Contexto& s, EstadoPagamentos& estado, const CupomEm
         const int pdvOrigem = paraInteiro(r.value(QStringLiteral("pdv_origem")).toString(), QStringLiteral("itemtroca.pdv_origem"));
         const int cupomOrigem =
             paraInteiro(r.value(QStringLiteral("cupom_origem")).toString(), QStringLiteral("itemtroca.cupom_origem"));
+        // The origin is booked first. An exchange carried while its origin is still to be
+        // read would be overwritten by it: the origin's own payments, read later, would
+        // land under the same number on top of the exchange's. The exchange waits.
+        if (origemPorLer(s, emCurso.cupom.nroloja, pdvOrigem, cupomOrigem, dataOrigem)) {
+            s.depuracao().ModoDepuracao(QStringLiteral("Troca de pagamento aguardando a leitura do cupom de origem ")
+                                        + QString::number(cupomOrigem));
+            return false;
+        }
         // A removal that failed (recorded there) holds the exchange: its lines would
         // otherwise meet the origin's old ones under the same number and be dropped.
         return cancelamentoFinanceiroCOO(s, QDateTime(dataOrigem, QTime()), s.estado.CodLoja, pdvOrigem, cupomOrigem);
@@ -293,6 +348,14 @@ bool ProcessaTrocaPagamento(Contexto& s, EstadoPagamentos& estado, const CupomEm
 
 void instalarFinalizadoras(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& estado)
 {
+    // Methods, keys and entities may have changed in the back office or at the point of
+    // sale since the last cycle.
+    ConsultasFinalizadoras& consultas = quadro.manter(std::make_unique<ConsultasFinalizadoras>());
+    quadro.aoLigar([&consultas] { consultas.esquecer(); });
+    quadro.antesDoCiclo([&consultas] {
+        consultas.esquecer();
+        return false;
+    });
     // The state of the receipt starts clean at each receipt (instalarFinancas).
     quadro.registrar(PassoCupom::TrocaPagamento, [&s, &estado](CupomEmCurso& c) {
         if (c.cupom.tipooperacao != 6)
@@ -302,14 +365,14 @@ void instalarFinalizadoras(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& 
             c.etapa(estado.Processo);
         return ProcessaTrocaPagamento(s, estado, c);
     });
-    quadro.registrar(PassoCupom::Finalizadoras, [&s, &estado](CupomEmCurso& c) {
+    quadro.registrar(PassoCupom::Finalizadoras, [&s, &estado, &consultas](CupomEmCurso& c) {
         // A receipt of an order lot carries no payment lines.
         if (c.lote > 0)
             return true;
         estado.Processo = QStringLiteral("PROCESSANDO CUPOM FINALIZADORAS!");
         if (c.etapa)
             c.etapa(estado.Processo);
-        return ProcessaCupomFinalizadora(s, estado, c);
+        return ProcessaCupomFinalizadora(s, estado, c, &consultas);
     });
 }
 

@@ -13,12 +13,18 @@ struct EstadoPagamentos;
 // the administrator pay the instalments one by one (FLG_CARTAO_PARC_ADM "N"); each row
 // committed by itself. A row already there (PK_TAB_CUPOM_FINALIZADORA) is left as it is
 // and the next one written, so a receipt read again ends with all its rows, none twice.
-// Any other failure is recorded and holds the receipt.
-bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso);
+// Any other failure is recorded and holds the receipt. With `consultas`, what a payment
+// method and its key stand for is asked once per cycle (instalarFinalizadoras keeps them
+// and forgets them at switch-on and before every cycle); without, once per receipt.
+struct ConsultasFinalizadoras;
+bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso,
+                               ConsultasFinalizadoras* consultas = nullptr);
 
 // A payment exchange (operation type 6): the finance of the origin receipt is removed, so
 // that the exchange's payment lines and receivables, booked under the origin receipt's
 // number, replace it. A treasury already conferred or a row already there is no failure.
+// While the origin receipt is still to be read at the point of sale the exchange waits
+// (false, nothing recorded): the origin is booked first and then replaced.
 bool ProcessaTrocaPagamento(Contexto& s, EstadoPagamentos& estado, const CupomEmCurso& emCurso);
 
 }  // namespace dravo

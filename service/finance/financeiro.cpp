@@ -46,6 +46,16 @@ Financeiro::Financeiro(Contexto& s, EstadoPagamentos& estado, ExtensoesFinanceir
 
 void Financeiro::traco(const QString& texto) { m_s.depuracao().ModoDepuracao(texto); }
 
+void Financeiro::esquecer()
+{
+    m_referencias.esquecer();
+    m_tiposFin.esquecer();
+    m_entidades.esquecer();
+    m_tiposMov.esquecer();
+    m_bancos.esquecer();
+    m_lojas.esquecer();
+}
+
 LojaPraxal Financeiro::lojaDoCupom(const CupomFrente& cupom) const
 {
     // Before the store is identified, the receipt's own number stands for it.
@@ -54,40 +64,44 @@ LojaPraxal Financeiro::lojaDoCupom(const CupomFrente& cupom) const
 
 Financeiro::Entidade Financeiro::lerEntidade(const QString& finaliz, const CupomFrente& cupom)
 {
-    Entidade e;
-    QSqlQuery& q = m_s.DM.gst()
-                       .mantida(QStringLiteral(
-                           "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE.DES_ENTIDADE, TAB_ENTIDADE.NUM_TIPO, "
-                           "TAB_ENTIDADE_LOJA.COD_CONDICAO, TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE, "
-                           "TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, TAB_ENTIDADE_LOJA.FLG_SINTETICO, "
-                           "TAB_ENTIDADE_LOJA.COD_BANCO, TAB_ENTIDADE_LOJA.DES_CC, TAB_ENTIDADE_LOJA.PER_TAXA, "
-                           "TAB_ENTIDADE_LOJA.FLG_CARTAO_PARC_ADM FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
-                           "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE "
-                           "WHERE TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"))
-                       .executar({{QStringLiteral(":DES_TECLA"), finaliz}, {QStringLiteral(":COD_LOJA"), lojaDoCupom(cupom)}});
-    if (q.next()) {
-        e.achada = true;
-        e.COD_ENTIDADE = q.value(0).toInt();
-        e.DES_ENTIDADE = q.value(1).toString();
-        e.NUM_TIPO = q.value(2).toInt();
-        e.COD_CONDICAO = q.value(3).toInt();
-        e.NUM_CONDICAO = q.value(4).toInt();
-        e.NUM_DIA_BASE = q.value(5).toInt();
-        e.COD_CATEGORIA = q.value(6);
-        e.COD_SUBCATEGORIA = q.value(7);
-        e.FLG_SINTETICO = q.value(8).toString().trimmed();
-        e.COD_BANCO = q.value(9);
-        e.DES_CC = q.value(10);
-        e.PER_TAXA = q.value(11).toDouble();
-        e.FLG_CARTAO_PARC_ADM = q.value(12).toString().trimmed();
-    }
-    q.finish();
-    return e;
+    const LojaPraxal loja = lojaDoCupom(cupom);
+    return m_entidades.obter(loja.texto() + QLatin1Char('|') + finaliz, [&] {
+        Entidade e;
+        QSqlQuery& q = m_s.DM.gst()
+                           .mantida(QStringLiteral(
+                               "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE.DES_ENTIDADE, TAB_ENTIDADE.NUM_TIPO, "
+                               "TAB_ENTIDADE_LOJA.COD_CONDICAO, TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE, "
+                               "TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, TAB_ENTIDADE_LOJA.FLG_SINTETICO, "
+                               "TAB_ENTIDADE_LOJA.COD_BANCO, TAB_ENTIDADE_LOJA.DES_CC, TAB_ENTIDADE_LOJA.PER_TAXA, "
+                               "TAB_ENTIDADE_LOJA.FLG_CARTAO_PARC_ADM FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
+                               "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE "
+                               "WHERE TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"))
+                           .executar({{QStringLiteral(":DES_TECLA"), finaliz}, {QStringLiteral(":COD_LOJA"), loja}});
+        if (q.next()) {
+            e.achada = true;
+            e.COD_ENTIDADE = q.value(0).toInt();
+            e.DES_ENTIDADE = q.value(1).toString();
+            e.NUM_TIPO = q.value(2).toInt();
+            e.COD_CONDICAO = q.value(3).toInt();
+            e.NUM_CONDICAO = q.value(4).toInt();
+            e.NUM_DIA_BASE = q.value(5).toInt();
+            e.COD_CATEGORIA = q.value(6);
+            e.COD_SUBCATEGORIA = q.value(7);
+            e.FLG_SINTETICO = q.value(8).toString().trimmed();
+            e.COD_BANCO = q.value(9);
+            e.DES_CC = q.value(10);
+            e.PER_TAXA = q.value(11).toDouble();
+            e.FLG_CARTAO_PARC_ADM = q.value(12).toString().trimmed();
+        }
+        q.finish();
+        return e;
+    });
 }
 
 bool Financeiro::ProcessaFinanceiro(const CupomFrente& cupom, const QList<QSqlRecord>& linhas)
 {
     m_falhou = false;
+    m_cupomFinanceiro.reset();
     traco(QStringLiteral("2"));
     for (const QSqlRecord& registro : linhas) {
         const LinhaPagamento l = LinhaPagamento::de(registro);
@@ -99,11 +113,17 @@ bool Financeiro::ProcessaFinanceiro(const CupomFrente& cupom, const QList<QSqlRe
         try {
             QString referencia;
             {
-                QSqlQuery& q = m_s.DMVexa.controle().mantida(kSqlBuscaFinalizadora).executar(
-                    {{QStringLiteral(":codigo"), l.cod_finalizadora}});
-                const bool achou = q.next() && !q.value(0).isNull();
-                referencia = achou ? q.value(0).toString() : QString();
-                q.finish();
+                const std::optional<QString> achada = m_referencias.obter(l.cod_finalizadora, [&] {
+                    QSqlQuery& q = m_s.DMVexa.controle().mantida(kSqlBuscaFinalizadora).executar(
+                        {{QStringLiteral(":codigo"), l.cod_finalizadora}});
+                    std::optional<QString> r;
+                    if (q.next() && !q.value(0).isNull())
+                        r = q.value(0).toString();
+                    q.finish();
+                    return r;
+                });
+                const bool achou = achada.has_value();
+                referencia = achada.value_or(QString());
                 if (!achou) {
                     m_s.log().registrar({.data = l.dataproc.startOfDay(),
                                          .pdv = int(numeroDoTexto(l.num_pdv)),
@@ -118,7 +138,7 @@ bool Financeiro::ProcessaFinanceiro(const CupomFrente& cupom, const QList<QSqlRe
                 }
             }
             m_estado.Finaliz = teclaFinalizadora(referencia);
-            m_estado.TipoFinCupom = RetornaTipoFin(m_s, m_estado.Finaliz, cupom);
+            m_estado.TipoFinCupom = RetornaTipoFin(m_s, m_estado.Finaliz, cupom, &m_tiposFin);
             const Entidade ent = lerEntidade(m_estado.Finaliz, cupom);
             m_estado.DesFinalizadora = ent.DES_ENTIDADE;
             m_estado.CodEntPraxal = ent.COD_ENTIDADE;
@@ -284,15 +304,21 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
         const LojaPraxal loja = lojaDoCupom(cupom);
         QVariant codParceiro = codCliPraxal, desParceiro = nome, cgcParceiro = numCgc;
         if (tipo == 1) {
-            QSqlQuery& q = gst.mantida(QStringLiteral("SELECT COD_LOJA, DES_LOJA, NUM_CGC FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"))
-                               .executar({{QStringLiteral(":COD_LOJA"), loja}});
+            const DadosLoja dados = m_lojas.obter(loja.valor(), [&] {
+                DadosLoja d;
+                QSqlQuery& q =
+                    gst.mantida(QStringLiteral("SELECT COD_LOJA, DES_LOJA, NUM_CGC FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"))
+                        .executar({{QStringLiteral(":COD_LOJA"), loja}});
+                if (q.next()) {
+                    d.DES_LOJA = q.value(1);
+                    d.NUM_CGC = q.value(2);
+                }
+                q.finish();
+                return d;
+            });
             codParceiro = loja;
-            desParceiro = cgcParceiro = QVariant();
-            if (q.next()) {
-                desParceiro = q.value(1);
-                cgcParceiro = q.value(2);
-            }
-            q.finish();
+            desParceiro = dados.DES_LOJA;
+            cgcParceiro = dados.NUM_CGC;
         }
         coluna("COD_LOJA", loja);
         coluna("TIPO_CONTA", 1);
@@ -314,11 +340,16 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
             int banco = 999;
             const int numBanco = int(numeroDoTexto(l.num_banco));
             if (numBanco != 0) {
-                QSqlQuery& q = gst.mantida(QStringLiteral("select tab_banco.cod_banco from tab_banco where cod_banco = :Cod_Banco"))
-                                   .executar({{QStringLiteral(":Cod_Banco"), numBanco}});
-                if (q.next())
+                const bool registrado = m_bancos.obter(numBanco, [&] {
+                    QSqlQuery& q =
+                        gst.mantida(QStringLiteral("select tab_banco.cod_banco from tab_banco where cod_banco = :Cod_Banco"))
+                            .executar({{QStringLiteral(":Cod_Banco"), numBanco}});
+                    const bool achou = q.next();
+                    q.finish();
+                    return achou;
+                });
+                if (registrado)
                     banco = numBanco;
-                q.finish();
             }
             const bool comCmc7 = !l.num_cmc7.isEmpty();
             coluna("COD_BANCO", banco);
@@ -334,8 +365,17 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
             coluna("COD_CONVENIO", RetornaCodConv(codCliPraxal));
         // 11. Terminal, receipt (the origin receipt of a payment exchange), condition,
         // category, the entity's bank.
-        const std::optional<int> cupomFinanceiro =
-            verificaCupomTrocaFinalizadora(m_s, cupom.nroloja, pdv, numCupom, movimento);
+        // Asked once per receipt: its exchange rows do not change while it is carried.
+        const QString perguntado = QStringLiteral("%1|%2|%3|%4")
+                                       .arg(cupom.nroloja.valor())
+                                       .arg(pdv)
+                                       .arg(numCupom)
+                                       .arg(movimento.toString(Qt::ISODate));
+        if (!m_cupomFinanceiro || m_cupomPerguntado != perguntado) {
+            m_cupomFinanceiro = verificaCupomTrocaFinalizadora(m_s, cupom.nroloja, pdv, numCupom, movimento);
+            m_cupomPerguntado = perguntado;
+        }
+        const std::optional<int> cupomFinanceiro = m_cupomFinanceiro;
         if (!cupomFinanceiro) {
             // Which receipt the payment belongs to cannot be told (recorded): nothing is
             // booked, never under receipt 0, and the receipt is read again.
@@ -413,14 +453,15 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
         coluna("VAL_TAXA_ADM", double(ent.PER_TAXA * (long double)l.val_receb_fin / 100));
         traco(QStringLiteral("16"));
         // 17. The operation code, when the back office has it.
-        int codTipo = 0;
-        {
+        const int codTipo = m_tiposMov.obter(codigoTipoOperacao(l.tipo_operacao), [&] {
+            int codigo = 0;
             QSqlQuery& q = gst.mantida(QStringLiteral("SELECT COD_TIPO, STATUS_TIPO FROM TAB_TIPO_MOV WHERE COD_TIPO =:COD_TIPO"))
                                .executar({{QStringLiteral(":COD_TIPO"), codigoTipoOperacao(l.tipo_operacao)}});
             if (q.next())
-                codTipo = q.value(0).toInt();
+                codigo = q.value(0).toInt();
             q.finish();
-        }
+            return codigo;
+        });
         coluna("COD_TIPO", codTipo);
         coluna("VAL_TESOURARIA", valor);
         coluna("NUM_SEQ_FIN", m_estado.vNumSeqFinFlx);
@@ -582,6 +623,12 @@ int Financeiro::RetornaCodConv(int CodCliente)
 void instalarFinanceiro(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& estado)
 {
     Financeiro& f = quadro.manter(std::make_unique<Financeiro>(s, estado));
+    quadro.aoLigar([&f] { f.esquecer(); });
+    quadro.antesDoCiclo([&f] {
+        // Keys, entities, types and banks may have changed in the back office since the last cycle.
+        f.esquecer();
+        return false;
+    });
     // Failures are recorded line by line and the receipt goes on, except when the receipt
     // a payment belongs to cannot be told: the receipt is then read again.
     quadro.registrar(PassoCupom::Financeiro,

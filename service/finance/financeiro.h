@@ -10,6 +10,9 @@
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace dravo {
 
@@ -46,6 +49,10 @@ public:
     // is refused by its key).
     bool ProcessaFinanceiro(const CupomFrente& cupom, const QList<QSqlRecord>& linhas);
 
+    // Forgets the look-ups kept for the cycle (payment keys, entities, movement types,
+    // banks, the store's row): at switch-on and before every cycle.
+    void esquecer();
+
     // Whether the back office shows a receivable of that receipt line (TAB_CUPOM_PDV with
     // FLG_FINANCEIRO 'S'); true on a failure (recorded), so that no new attempt is made.
     bool verificaExistenciaFinanceiro(const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom, int pSeqFin);
@@ -76,6 +83,10 @@ private:
         QString FLG_CARTAO_PARC_ADM;
     };
     Entidade lerEntidade(const QString& finaliz, const CupomFrente& cupom);
+    // The store's name and CNPJ (QryDadosDaLoja), the partner of a card receivable.
+    struct DadosLoja {
+        QVariant DES_LOJA, NUM_CGC;
+    };
     // One receivable of the line (instalment vQuantParcConvenio).
     void ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagamento& l, const Entidade& ent);
     LojaPraxal lojaDoCupom(const CupomFrente& cupom) const;
@@ -85,6 +96,17 @@ private:
     EstadoPagamentos& m_estado;
     ExtensoesFinanceiro m_semExtensoes;
     ExtensoesFinanceiro& m_ext;
+    // Kept for the cycle (esquecer).
+    MemoriaDoCiclo<int, std::optional<QString>> m_referencias;  // meiospagto.referencia by codigo
+    MemoriaDoCiclo<QString, int> m_tiposFin;                     // RetornaTipoFin by store and key
+    MemoriaDoCiclo<QString, Entidade> m_entidades;               // by store and key
+    MemoriaDoCiclo<int, int> m_tiposMov;                         // TAB_TIPO_MOV.COD_TIPO, 0 when none
+    MemoriaDoCiclo<int, bool> m_bancos;                          // TAB_BANCO has the code
+    MemoriaDoCiclo<int, DadosLoja> m_lojas;
+    // The receipt the payments of the receipt being walked are booked under, once asked
+    // (by the receipt's store, terminal, number and date).
+    QString m_cupomPerguntado;
+    std::optional<int> m_cupomFinanceiro;
     int vQuantParcConvenio = 1;
     long double vValorParc = 0;
     bool BCliConvVale = false;

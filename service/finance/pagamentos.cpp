@@ -149,16 +149,19 @@ qint64 inteiro64(const QString& texto)
 
 }  // namespace
 
-int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom)
+int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom, MemoriaDoCiclo<QString, int>* memoria)
 {
     try {
         // Before the store is identified, the receipt's own number stands for it.
         const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(cupom.nroloja.valor());
-        QSqlQuery& q = s.DM.gst().mantida(kSqlTipoFin).executar({{QStringLiteral(":DES_TECLA"), finaliz},
-                                                                   {QStringLiteral(":COD_LOJA"), loja}});
-        const int tipo = proximaLinha(q) ? q.value(0).toInt() : 0;
-        q.finish();
-        return tipo;
+        const auto consultar = [&] {
+            QSqlQuery& q = s.DM.gst().mantida(kSqlTipoFin).executar({{QStringLiteral(":DES_TECLA"), finaliz},
+                                                                       {QStringLiteral(":COD_LOJA"), loja}});
+            const int tipo = proximaLinha(q) ? q.value(0).toInt() : 0;
+            q.finish();
+            return tipo;
+        };
+        return memoria ? memoria->obter(loja.texto() + QLatin1Char('|') + finaliz, consultar) : consultar();
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("RetornaTipoFin"), true, e);
         return 0;

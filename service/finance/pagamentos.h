@@ -5,6 +5,7 @@
 // of one receipt hand on to each other (the running finance sequence, the payment key
 // and entity being carried, the agreement of the last customer found).
 
+#include "memoria_ciclo.h"
 #include "service/core/numero_loja.h"
 
 #include <QDate>
@@ -78,8 +79,10 @@ struct EstadoPagamentos {
 
 // The look-ups (each records its own failure and answers its default):
 // NUM_TIPO of the entity keyed `finaliz` for the store (CodLoja; the receipt's store
-// when it is not identified); 0 when none.
-int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom);
+// when it is not identified); 0 when none. With `memoria`, an answer given before in the
+// cycle for that store and key is not asked again (a failure keeps nothing).
+int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom,
+                   MemoriaDoCiclo<QString, int>* memoria = nullptr);
 // The receipt number the payments of receipt pCupom are booked under (the origin
 // receipt of a payment exchange, from itemtroca), else pCupom. pLoja is the receipt's
 // point-of-sale store. Empty when it cannot be told (recorded): nothing may then be

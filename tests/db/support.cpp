@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,6 +52,25 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds, b
 bool serversAvailable()
 {
     return MariaDbServer::environmentAvailable();
+}
+
+#ifndef DRAVO_DB_TOOL
+#error "DRAVO_DB_TOOL must name the dravo-db executable"
+#endif
+
+ToolRun runTool(const QStringList& args, const QString& password)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DRAVO_DB_PASSWORD"));
+    if (!password.isNull())
+        env.insert(QStringLiteral("DRAVO_DB_PASSWORD"), password);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(DRAVO_DB_TOOL), args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 int exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds)

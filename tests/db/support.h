@@ -50,6 +50,15 @@ QStringList textRows(QSqlDatabase& db, const QString& sql, const QVariantList& b
 // What the service sees of a refusal: the database's text and the driver's text.
 QString errorText(const QSqlError& error);
 
+// One run of dravo-db: its exit code (-1 when it did not end by itself) and its output.
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// Runs dravo-db with these arguments; the password, when given, in DRAVO_DB_PASSWORD.
+ToolRun runTool(const QStringList& args, const QString& password = QString());
+
 // A back-office database in a new embedded Firebird file, with a connection to it.
 class BackOffice {
 public:

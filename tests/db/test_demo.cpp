@@ -1,7 +1,25 @@
 // The demonstration data: both sides describe the same store, and the point of sale's
-// movement adds up.
+// movement adds up; carried by the service, every payment kind reaches the back office and
+// the books balance.
 
 #include "support.h"
+
+#include "common/cipher.h"
+#include "common/vizir_record.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <tuple>
+
+#ifndef DRAVO_SERVICE_EXE
+#error "DRAVO_SERVICE_EXE must name the service executable"
+#endif
 
 using namespace dravo::testdb;
 using namespace dravo::testdb::test;
@@ -25,6 +43,17 @@ bool validCnpj(const QString& cnpj)
     return checkDigit(12) == cnpj.at(12).digitValue() && checkDigit(13) == cnpj.at(13).digitValue();
 }
 
+// The demonstration store loaded on both sides, in fresh databases.
+struct DemoStore {
+    Pos pos;
+    BackOffice bo;
+    DemoStore()
+    {
+        loadPosDemo(pos.server(), pos.names());
+        loadBackOfficeDemo(bo.location());
+    }
+};
+
 }  // namespace
 
 TEST(Demo, CnpjCheckOfTheseTests)
@@ -38,10 +67,9 @@ TEST(Demo, CnpjCheckOfTheseTests)
 TEST(Demo, PointOfSaleAndBackOfficeDescribeTheSameStore)
 {
     DRAVO_REQUIRE_SERVERS();
-    Pos pos;
-    loadPosDemo(pos.server(), pos.names());
-    BackOffice bo;
-    loadBackOfficeDemo(bo.location());
+    DemoStore demo;
+    Pos& pos = demo.pos;
+    BackOffice& bo = demo.bo;
     const QString ctl = QLatin1Char('`') + pos.names().controle + QLatin1Char('`');
 
     // The store: one CNPJ with valid check digits on both sides, active in the back office.
@@ -212,4 +240,153 @@ TEST(Demo, PointOfSaleAndBackOfficeDescribeTheSameStore)
                                     "c.tipooperacao = 1 WHERE x.tipooperacao = 12"))
                   .toInt(),
               1);
+}
+
+TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
+{
+    DRAVO_REQUIRE_SERVERS();
+    DemoStore demo;
+    Pos& pos = demo.pos;
+    BackOffice& bo = demo.bo;
+    const QDate hoje = QDate::currentDate();
+    exec(bo.db(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+         {dravo::Decrypt2(hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00"))});
+
+    // The store's folder, as scripts/demo lays it out: the service with its VIZIR.XML and
+    // a DRAVOVEXA.ini that goes online at start.
+    const QString pasta = uniqueTempPath(QStringLiteral("demo_loja"));
+    ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/tmp")));
+    const QString servico = pasta + QStringLiteral("/QAR_DRAVO_VEXA");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DRAVO_SERVICE_EXE), servico));
+    const MariaDbServer& frente = pos.server();
+    dravo::VizirRecord vizir;
+    for (const auto& [campo, valor] :
+         {std::pair{1, QStringLiteral("LOCALHOST")}, {3, QStringLiteral("0")}, {5, bo.location().path},
+          {13, QStringLiteral("SYSDBA")}, {14, QStringLiteral("demonstracao")},
+          {44, QStringLiteral("%1:%2").arg(frente.host).arg(frente.port)}, {45, pos.names().movimento},
+          {46, QStringLiteral("1")}, {47, frente.user}, {48, frente.password}, {61, pos.names().controle},
+          {63, frente.user}, {64, frente.password}})
+        vizir.definirValor(campo, valor);
+    QString erro;
+    ASSERT_TRUE(vizir.gravar(pasta + QStringLiteral("/VIZIR.XML"), &erro)) << erro.toStdString();
+    {
+        QFile ini(pasta + QStringLiteral("/DRAVOVEXA.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[QAR_DRAVO_VEXA]\nHora=\nMinuto=\nBotao=0\nIniAutomatico=1\nenviaEmail=0\n");
+    }
+
+    // The service runs headless until every receipt and every closing is read (its first
+    // cycle comes ten seconds after it goes online), then ends on SIGTERM.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), pasta + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta + QStringLiteral("/tmp/config"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(pasta);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(servico, {QStringLiteral("--headless")});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString porLer = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0) + (SELECT COUNT(*) FROM fpagtoCupom WHERE "
+        "lvretaguarda = 0) + (SELECT COUNT(*) FROM aberturas WHERE lvretaguarda = 0) + (SELECT COUNT(*) FROM "
+        "fechamentos WHERE lvretaguarda = 0)");
+    QElapsedTimer relogio;
+    relogio.start();
+    while (scalar(pos.movimento(), porLer).toInt() > 0 && p.state() == QProcess::Running && relogio.elapsed() < 90000)
+        QThread::msleep(250);
+    const int pendentes = scalar(pos.movimento(), porLer).toInt();
+    p.terminate();
+    const bool terminou = p.waitForFinished(60000);
+    if (!terminou)
+        p.kill();
+    const QString saida = QString::fromLocal8Bit(p.readAll());
+    ASSERT_EQ(pendentes, 0) << saida.toStdString();
+    EXPECT_TRUE(terminou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << saida.toStdString();
+    EXPECT_TRUE(textRows(bo.db(), QStringLiteral("SELECT NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO FROM TAB_OCORRENCIA_ONLINE "
+                                                 "WHERE NUM_TIPO = 2"))
+                    .isEmpty());
+
+    // Every payment kind became its receivable: card paid at once, also in instalments; a
+    // card paid instalment by instalment; a cheque read by CMC-7 and accepted; a dated
+    // cheque due on its deposit; the debit card the next day; the agreement with its code
+    // on the customer's day 10; the store credit on the point of sale's date. The debit
+    // card sale whose payment was exchanged for cash has none.
+    struct Titulo {
+        int pdv, cupom, entidade, parcelas;
+        double total;
+        int primeiro, ultimo;  // due, days after today; -1: day 10 of a later month
+        const char* aceite;
+    };
+    const QList<Titulo> titulos = {
+        {1, 3, 2, 1, 37.89, 30, 30, ""},      {1, 4, 4, 1, 62.70, 0, 0, "S"},      {1, 5, 4, 1, 64.78, 30, 30, "N"},
+        {1, 6, 2, 1, 89.60, 30, 30, ""},      {1, 7, 8, 3, 104.69, 30, 90, ""},    {2, 3, 2, 1, 37.89, 30, 30, ""},
+        {2, 4, 3, 1, 20.00, 1, 1, ""},        {2, 5, 5, 1, 41.40, -1, -1, ""},     {2, 6, 6, 1, 68.70, 40, 40, "N"},
+    };
+    const auto fluxo = rows(bo.db(), QStringLiteral(
+                                         "SELECT NUM_PDV, NUM_CUPOM_FISCAL, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA), "
+                                         "MIN(DTA_VENCIMENTO), MAX(DTA_VENCIMENTO), MAX(COALESCE(FLG_ACEITE, '')), "
+                                         "MAX(COALESCE(COD_CONVENIO, 0)) FROM TAB_FLUXO WHERE DTA_ENTRADA = ? "
+                                         "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
+                            {hoje});
+    ASSERT_EQ(fluxo.size(), titulos.size());
+    for (qsizetype i = 0; i < titulos.size(); ++i) {
+        const Titulo& t = titulos.at(i);
+        const QVariantList& f = fluxo.at(i);
+        SCOPED_TRACE(testing::Message() << "PDV " << t.pdv << " cupom " << t.cupom);
+        EXPECT_EQ(f[0].toInt(), t.pdv);
+        EXPECT_EQ(f[1].toInt(), t.cupom);
+        EXPECT_EQ(f[2].toInt(), t.entidade);
+        EXPECT_EQ(f[3].toInt(), t.parcelas);
+        EXPECT_NEAR(f[4].toDouble(), t.total, 0.001);
+        if (t.primeiro < 0) {
+            EXPECT_EQ(f[5].toDate().day(), 10);
+            EXPECT_GT(f[5].toDate(), hoje);
+            EXPECT_EQ(f[8].toInt(), 10) << "the customer's agreement";
+        } else {
+            EXPECT_EQ(f[5].toDate(), hoje.addDays(t.primeiro));
+            EXPECT_EQ(f[6].toDate(), hoje.addDays(t.ultimo));
+        }
+        EXPECT_EQ(f[7].toString().trimmed(), QLatin1String(t.aceite));
+    }
+    // The exchange booked the cash, with its change, under the exchanged sale.
+    EXPECT_EQ(textRows(bo.db(), QStringLiteral("SELECT COD_FINALIZADORA, CAST(VAL_RECEBIDO AS VARCHAR(20)), CAST(VAL_TROCO AS "
+                                               "VARCHAR(20)), CAST(VAL_LIQUIDO AS VARCHAR(20)) FROM "
+                                               "TAB_CUPOM_FINALIZADORA WHERE DTA_VENDA = ? AND NUM_PDV = 1 AND "
+                                               "NUM_CUPOM_FISCAL = 8"),
+                       {hoje}),
+              QStringList{QStringLiteral("1|20.00|5.02|14.98")});
+    // Each closing of the past days reached the cash movement once.
+    EXPECT_EQ(scalar(bo.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_TIPO = 24")).toInt(),
+              scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM fechamentos")).toInt());
+
+    // The summary: every day and terminal balances, and its sales are what the point of
+    // sale sold (less the cancelled sale).
+    const ToolRun resumo = runTool({QStringLiteral("resumo"), bo.location().path});
+    ASSERT_EQ(resumo.exitCode, 0) << resumo.err.toStdString();
+    const QString& texto = resumo.out;
+    EXPECT_FALSE(texto.contains(QStringLiteral("diferença"))) << texto.toStdString();
+    const auto vendidas = rows(pos.movimento(),
+                               QStringLiteral("SELECT DATE_FORMAT(c.dataproc, '%d/%m/%Y'), c.pdv, SUM(c.total) FROM cupom c "
+                                              "WHERE c.tipooperacao = 1 AND NOT EXISTS (SELECT 1 FROM cupom x WHERE "
+                                              "x.nroloja = c.nroloja AND x.dataproc = c.dataproc AND x.pdv = c.pdv AND "
+                                              "x.tipooperacao = 12 AND x.cupcancel = CAST(c.nrocupom AS UNSIGNED)) "
+                                              "GROUP BY c.dataproc, c.pdv ORDER BY c.dataproc, c.pdv"));
+    static const QRegularExpression bloco(QStringLiteral(
+        "\\n  (\\d\\d/\\d\\d/\\d{4}) loja 1 PDV (\\d{3})\\n    Vendas \\(TAB_PRODUTO_PDV\\): [^\\n]*, total (\\d+\\.\\d\\d),"));
+    QList<QVariantList> resumidas;
+    for (auto it = bloco.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        resumidas.append({m.captured(1), m.captured(2), m.captured(3)});
+    }
+    ASSERT_EQ(resumidas.size(), vendidas.size()) << texto.toStdString();
+    for (qsizetype i = 0; i < vendidas.size(); ++i) {
+        EXPECT_EQ(resumidas[i][0].toString(), vendidas[i][0].toString());
+        EXPECT_EQ(resumidas[i][1].toString(), vendidas[i][1].toString());
+        EXPECT_EQ(resumidas[i][2].toString(), QString::number(vendidas[i][2].toDouble(), 'f', 2));
+    }
+    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size()) << texto.toStdString();
+    for (const char* finalizadora : {"01 DINHEIRO", "02 CARTAO DE CREDITO", "03 CARTAO DE DEBITO", "04 CHEQUE",
+                                     "05 CONVENIO", "06 CREDIARIO", "08 CARTAO PARCELADO LOJA"})
+        EXPECT_TRUE(texto.contains(QStringLiteral("venda, finalizadora ") + QLatin1String(finalizadora)))
+            << finalizadora;
 }

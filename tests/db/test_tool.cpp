@@ -9,37 +9,13 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+
+#include <tuple>
 
 using namespace dravo::testdb;
 using namespace dravo::testdb::test;
 
-#ifndef DRAVO_DB_TOOL
-#error "DRAVO_DB_TOOL must name the dravo-db executable"
-#endif
-
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args, const QString& password = QString())
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DRAVO_DB_PASSWORD"));
-    if (!password.isNull())
-        env.insert(QStringLiteral("DRAVO_DB_PASSWORD"), password);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(DRAVO_DB_TOOL), args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 // The clear text of a store's day opening, as the service reads it (default key).
 QString opening(QSqlDatabase& db, int store)
@@ -75,7 +51,7 @@ TEST(Tool, BackOfficeDemoOpensTodayAndTakesTheGivenCnpj)
               QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00"));
     EXPECT_NE(store[0][0].toString(), dravo::Decrypt2(store[0][0].toString())) << "kept scrambled";
     EXPECT_EQ(store[0][1].toString(), QStringLiteral("12345678000195"));
-    EXPECT_EQ(scalar(conn.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE_LOJA")).toInt(), 4);
+    EXPECT_EQ(scalar(conn.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE_LOJA")).toInt(), 8);
 
     // Without --demo: schema only.
     FirebirdLocation empty;
@@ -278,7 +254,7 @@ TEST(Tool, BackOfficeOnAFirebirdServerIsCreatedOpenedAndSummarised)
     {
         ScopedConnection conn(openFirebird(server, uniqueConnectionName()));
         EXPECT_EQ(opening(conn.db(), 1), today() + QStringLiteral(" 07:00:00"));
-        EXPECT_EQ(scalar(conn.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE_LOJA")).toInt(), 4);
+        EXPECT_EQ(scalar(conn.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_ENTIDADE_LOJA")).toInt(), 8);
     }
     run = runTool({QStringLiteral("retaguarda"), slashPort}, password);
     EXPECT_EQ(run.exitCode, 1);
@@ -336,4 +312,131 @@ TEST(Tool, BackOfficeOnAFirebirdServerIsCreatedOpenedAndSummarised)
         EXPECT_TRUE(run.err.contains(r.message)) << run.err.toStdString();
         EXPECT_FALSE(!r.password.isEmpty() && run.err.contains(r.password)) << "the password is never shown";
     }
+}
+
+TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
+{
+    DRAVO_REQUIRE_SERVERS();
+    BackOffice bo;
+    const QString path = bo.location().path;
+    // Nothing carried yet.
+    ToolRun run = runTool({QStringLiteral("resumo"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Movimento na retaguarda, por dia e PDV:\n  (nenhum)\n")))
+        << run.out.toStdString();
+
+    exec(bo.db(), QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA) VALUES (1, 'LOJA')"));
+    for (const auto& [codigo, nome, tipo, tecla] :
+         {std::tuple{1, "DINHEIRO", 0, "01"}, {2, "CARTAO", 1, "02"}, {3, "CARTAO PARCELADO", 1, "03"}}) {
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (?, ?, ?)"),
+             {codigo, QLatin1String(nome), tipo});
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA) VALUES (?, 1, ?)"),
+             {codigo, QLatin1String(tecla)});
+    }
+    const QDate dia(2025, 3, 5);
+    const QDate seguinte(2025, 3, 6);
+    const auto item = [&](int pdv, int cupom, int seq, double valor) {
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_EAN, COD_LOJA, NUM_PDV, QTD_TOTAL_PRODUTO, "
+                                     "VAL_TOTAL_PRODUTO, DTA_SAIDA, VAL_BC_ICMS, DES_SITUACAO_TRIB, NUM_CUPOM_FISCAL, "
+                                     "NUM_SEQ_ITEM) VALUES ('789', 1, ?, 1, ?, ?, ?, 'T', ?, ?)"),
+             {pdv, valor, dia, valor, cupom, seq});
+    };
+    const auto pagamento = [&](const QDate& data, int pdv, int cupom, int seq, int finalizadora, int codTipo,
+                               double recebido, double troco, double liquido, int parcela = 1, int parcelas = 1) {
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, "
+                                     "NUM_SEQ_FIN, COD_FINALIZADORA, COD_TIPO, VAL_RECEBIDO, VAL_TROCO, VAL_LIQUIDO, "
+                                     "NUM_PARCELA, QTD_PARCELA) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {data, cupom, pdv, seq, finalizadora, codTipo, recebido, troco, liquido, parcela, parcelas});
+    };
+    const auto recebivel = [&](int pdv, int cupom, int seq, int entidade, double valor, const QDate& vencimento,
+                               const char* leituraVenda = "S") {
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_FLUXO (COD_LOJA, TIPO_CONTA, COD_ENTIDADE, DTA_ENTRADA, "
+                                     "DTA_VENCIMENTO, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN, VAL_PARCELA, "
+                                     "FLG_LEITURA_VDA) VALUES (1, 1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {entidade, dia, vencimento, pdv, cupom, seq, valor, QLatin1String(leituraVenda)});
+    };
+    const auto caixa = [&](const QDate& data, int pdv, int cupom, int seq, int tipo, const char* status, int entidade,
+                           double valor) {
+        exec(bo.db(), QStringLiteral("INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, COD_ENTIDADE, "
+                                     "COD_TIPO, VALOR_MOV, STATUS_MOV, NUM_CUPOM_FISCAL, NUM_SEQ) VALUES "
+                                     "(1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {pdv, data, entidade, tipo, valor, QLatin1String(status), cupom, seq});
+    };
+
+    // Terminal 1 balances: 50.00 in cash (60.00 with 10.00 change), 90.00 in three
+    // instalments (each row holds the whole line as net), a title of the back office's
+    // own that the sales did not write, the till's day.
+    item(1, 10, 1, 30);
+    item(1, 10, 2, 20);
+    item(1, 11, 1, 90);
+    pagamento(dia, 1, 10, 1, 1, 3, 60, 10, 50);
+    for (int p = 1; p <= 3; ++p) {
+        pagamento(dia, 1, 11, p, 3, 3, 30, 0, 90, p, 3);
+        recebivel(1, 11, p, 3, 30, dia.addDays(30 * p));
+    }
+    recebivel(1, 0, 1, 2, 999.99, dia, "N");
+    caixa(dia, 1, 9, 9, 24, "N", 1, 0);
+    caixa(dia, 1, 1, 1, 23, "S", 1, 100);
+    caixa(dia, 1, 10, 1, 3, "S", 1, 60);
+    caixa(dia, 1, 10, 99, 99, "N", 1, 10);
+    // Terminal 2 misses the receivable of its card sale; its cancelled card payment
+    // leaves the till's cash as it was.
+    item(2, 20, 1, 25);
+    pagamento(dia, 2, 20, 1, 2, 3, 25, 0, 25);
+    pagamento(dia, 2, 21, 1, 2, 11, 12.5, 0, 12.5);
+    recebivel(2, 21, 1, 2, 12.5, dia.addDays(30));
+    caixa(dia, 2, 21, 1, 11, "N", 2, 12.5);
+    // The next day: a payment of a key without entity and no items; the till opened.
+    pagamento(seguinte, 1, 30, 1, 9, 3, 5, 0, 5);
+    caixa(seguinte, 1, 1, 1, 23, "S", 1, 150);
+
+    run = runTool({QStringLiteral("resumo"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString esperado = QStringLiteral(
+        "Movimento na retaguarda, por dia e PDV:\n"
+        "  05/03/2025 loja 1 PDV 001\n"
+        "    Vendas (TAB_PRODUTO_PDV): 2 cupons, 3 itens, total 140.00, base ICMS 140.00, situações T\n"
+        "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
+        "      venda, finalizadora 01 DINHEIRO: 1 linha, 1 cupom, recebido 60.00, troco 10.00, líquido 50.00\n"
+        "      venda, finalizadora 03 CARTAO PARCELADO: 3 linhas, 1 cupom, recebido 90.00, troco 0.00, líquido 90.00\n"
+        "    Recebíveis (TAB_FLUXO): 3 títulos, total 90.00\n"
+        "      entidade 3 CARTAO PARCELADO: 3 títulos, 90.00, vencimentos de 04/04/2025 a 03/06/2025\n"
+        "    Caixa (TAB_CAIXA_MOV_TEMP):\n"
+        "      23 abertura, entidade 1 DINHEIRO: entrada de 100.00 (1 movimento)\n"
+        "      3 venda, entidade 1 DINHEIRO: entrada de 60.00 (1 movimento)\n"
+        "      99 troco, entidade 1 DINHEIRO: saída de 10.00 (1 movimento)\n"
+        "      24 fechamento, entidade 1 DINHEIRO: saída de 0.00 (1 movimento)\n"
+        "      saldo em dinheiro: 150.00\n"
+        "    Conferência:\n"
+        "      vendas 140.00, pagamentos das vendas menos o troco 140.00: confere\n"
+        "      recebíveis 90.00, pagamentos a prazo 90.00: confere\n"
+        "      dinheiro das vendas 50.00, caixa (vendas menos troco) 50.00: confere\n"
+        "  05/03/2025 loja 1 PDV 002\n"
+        "    Vendas (TAB_PRODUTO_PDV): 1 cupom, 1 item, total 25.00, base ICMS 25.00, situações T\n"
+        "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
+        "      venda, finalizadora 02 CARTAO: 1 linha, 1 cupom, recebido 25.00, troco 0.00, líquido 25.00\n"
+        "      cancelamento, finalizadora 02 CARTAO: 1 linha, 1 cupom, recebido 12.50, troco 0.00, líquido 12.50\n"
+        "    Recebíveis (TAB_FLUXO): 1 título, total 12.50\n"
+        "      entidade 2 CARTAO: 1 título, 12.50, vencimento 04/04/2025\n"
+        "    Caixa (TAB_CAIXA_MOV_TEMP):\n"
+        "      11 cancelamento, entidade 2 CARTAO: saída de 12.50 (1 movimento)\n"
+        "      saldo em dinheiro: 0.00\n"
+        "    Conferência:\n"
+        "      vendas 25.00, pagamentos das vendas menos o troco 25.00: confere\n"
+        "      recebíveis 12.50, pagamentos a prazo 37.50: diferença de -25.00\n"
+        "      dinheiro das vendas 0.00, caixa (vendas menos troco) 0.00: confere\n"
+        "  06/03/2025 loja 1 PDV 001\n"
+        "    Vendas (TAB_PRODUTO_PDV): nenhuma\n"
+        "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
+        "      venda, finalizadora 09 (sem entidade): 1 linha, 1 cupom, recebido 5.00, troco 0.00, líquido 5.00\n"
+        "    Recebíveis (TAB_FLUXO): nenhum\n"
+        "    Caixa (TAB_CAIXA_MOV_TEMP):\n"
+        "      23 abertura, entidade 1 DINHEIRO: entrada de 150.00 (1 movimento)\n"
+        "      saldo em dinheiro: 150.00\n"
+        "    Conferência:\n"
+        "      vendas 0.00, pagamentos das vendas menos o troco 5.00: diferença de -5.00\n"
+        "      recebíveis 0.00, pagamentos a prazo 0.00: confere\n"
+        "      dinheiro das vendas 0.00, caixa (vendas menos troco) 0.00: confere\n"
+        "Cupons cancelados (TAB_CUPOM_CANCELADO):\n");
+    EXPECT_TRUE(run.out.startsWith(esperado)) << run.out.toStdString();
 }
