@@ -1,7 +1,8 @@
 -- Demonstration data of the back office, matching demo/pos_demo.sql: the same store
 -- (code 1, same CNPJ, active), its terminals, payment entities whose keys are the
 -- point of sale's payment references left-filled to two digits, tax codes bound to
--- the point of sale's codes, the cash customer, map numbering and holidays.
+-- the point of sale's codes, the cash customer and the customers of the cheques, the
+-- agreement and the store credit, movement types, banks, map numbering and holidays.
 -- TAB_LOJA.DTA_ABRE_DIA (the scrambled day opening) is written by dravo-db --demo.
 
 INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, COD_CIDADE, DES_SIGLA, MOD_ONLINE, NUM_PDV,
@@ -25,14 +26,32 @@ VALUES (1, 'CONSUMIDOR A VISTA', '00000000000', 3550308, 'SP', 1, 0, 0, 1, 0, 'N
 INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (1, 1);
 INSERT INTO TAB_PARAMETRO_EMPRESA (COD_PARCEIRO) VALUES (1);
 
--- Payment terms: 1 on the day, 2 n days after the emission.
+-- Payment terms: 1 on the day, 2 n days after the emission, 8 on day n of the month.
 INSERT INTO TAB_CONDICAO (COD_CONDICAO, DES_DEFINICAO) VALUES (1, 'A VISTA');
 INSERT INTO TAB_CONDICAO (COD_CONDICAO, DES_DEFINICAO) VALUES (2, 'DIAS APOS A EMISSAO');
+INSERT INTO TAB_CONDICAO (COD_CONDICAO, DES_DEFINICAO) VALUES (8, 'DIA FIXO');
+
+-- Customers who pay later: the holder of the cheque read by the CMC-7 reader (1001), the
+-- agreement's customer, who also wrote the dated cheque (1002, agreement 10, paid on day
+-- 10 of the month), the store credit customer (1003, sent by code).
+INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CIDADE, DES_SIGLA, COD_CONDICAO, NUM_CONDICAO,
+                         COD_CONVENIO, COD_STATUS_PDV, VAL_LIMITE_CREDITO, FLG_EMPRESA, FLG_ENVIA_CODIGO)
+VALUES (1001, 'MARIA DA SILVA', '52998224725', 3550308, 'SP', 1, 0, 0, 1, 1000, 'N', 'N');
+INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CIDADE, DES_SIGLA, COD_CONDICAO, NUM_CONDICAO,
+                         COD_CONVENIO, COD_STATUS_PDV, VAL_LIMITE_CREDITO, FLG_EMPRESA, FLG_ENVIA_CODIGO)
+VALUES (1002, 'JOAO PEREIRA', '11144477735', 3550308, 'SP', 8, 10, 10, 1, 1500, 'N', 'N');
+INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CIDADE, DES_SIGLA, COD_CONDICAO, NUM_CONDICAO,
+                         COD_CONVENIO, COD_STATUS_PDV, VAL_LIMITE_CREDITO, FLG_EMPRESA, FLG_ENVIA_CODIGO)
+VALUES (1003, 'ANA SOUZA', '39053344705', 3550308, 'SP', 2, 40, 0, 1, 800, 'N', 'S');
+INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (1001, 1);
+INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (1002, 1);
+INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (1003, 1);
 
 INSERT INTO TAB_FORNECEDOR (COD_FORNECEDOR, DES_REDE_TEF) VALUES (1, 'REDE DEMO');
 
--- Payment entities (NUM_TIPO 0 cash, 1 card, 7 voucher); DES_BANDEIRA = the card brand
--- code the point of sale records (regtef.codbandeira).
+-- Payment entities (NUM_TIPO 0 cash, 1 card, 2 cheque and store credit, 3 agreement,
+-- 7 voucher); DES_BANDEIRA = the card brand code the point of sale records
+-- (regtef.codbandeira).
 INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
                           QTD_DIAS_CARENCIA)
 VALUES (1, 'DINHEIRO', 0, 1, 1, NULL, 0);
@@ -45,10 +64,25 @@ VALUES (3, 'CARTAO DE DEBITO', 1, 1, 3, '2', 0);
 INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
                           QTD_DIAS_CARENCIA)
 VALUES (7, 'CONTRA VALE', 7, 1, 7, NULL, 0);
+INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
+                          QTD_DIAS_CARENCIA)
+VALUES (4, 'CHEQUE', 2, 1, 4, NULL, 0);
+INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
+                          QTD_DIAS_CARENCIA)
+VALUES (5, 'CONVENIO', 3, 1, 5, NULL, 5);
+INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
+                          QTD_DIAS_CARENCIA)
+VALUES (6, 'CREDIARIO', 2, 1, 6, NULL, 0);
+INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, COD_SUBCATEGORIA, DES_BANDEIRA,
+                          QTD_DIAS_CARENCIA)
+VALUES (8, 'CARTAO PARCELADO LOJA', 1, 1, 8, '1', 0);
 
--- The store's keys: meiospagto.referencia 1, 2, 3 and 7 left-filled to two digits.
+-- The store's keys: meiospagto.referencia 1 to 8 left-filled to two digits.
 -- Credit card: due 30 days after the sale, 2.5% fee, paid at once by the
--- administrator; debit card: next day, 1.2%.
+-- administrator; debit card: next day, 1.2%; cheque: on the day unless dated
+-- (deposited in bank 341); agreement: 30 days, or the customer's own day; store credit
+-- (key 06): the point of sale's due date; the store's instalment card: one receivable
+-- per instalment, 3.5%.
 INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
                                COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
 VALUES (1, 1, '01', 1, 0, 'N', NULL, NULL, 0, NULL, 0, 'N');
@@ -61,6 +95,22 @@ VALUES (3, 1, '03', 2, 1, 'N', 341, '12345-6', 1.2, 1, 0, 'S');
 INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
                                COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
 VALUES (7, 1, '07', 1, 0, 'N', NULL, NULL, 0, NULL, 0, 'N');
+INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
+                               COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
+VALUES (4, 1, '04', 1, 0, 'N', 341, '12345-6', 0, NULL, 0, 'N');
+INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
+                               COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
+VALUES (5, 1, '05', 2, 30, 'N', NULL, NULL, 0, NULL, 0, 'N');
+INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
+                               COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
+VALUES (6, 1, '06', 2, 30, 'N', NULL, NULL, 0, NULL, 0, 'N');
+INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
+                               COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
+VALUES (8, 1, '08', 2, 30, 'N', 341, '12345-6', 3.5, 1, 0, 'N');
+
+-- The agreement customer's own condition on the agreement entity: day 10 of the month
+-- (a sale in the 5 days of grace before it pays a month later).
+INSERT INTO TAB_CLIENTE_CONDICAO (COD_CLIENTE, COD_ENTIDADE, COD_CONDICAO, NUM_CONDICAO) VALUES (1002, 5, 8, 10);
 
 -- Tax codes bound by the point of sale (COD_TRIBUTACAO_PDV = converteTributacao.codTrib);
 -- the taxed rates fill the summary map's slots 0, 1 and 2.

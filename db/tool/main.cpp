@@ -23,8 +23,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -46,7 +50,9 @@ const char* const kUso =
     "      Abre o dia da loja na retaguarda (às 07:00:00; sem --data, hoje): o serviço retém os\n"
     "      cupons de datas posteriores ao último dia aberto.\n"
     "  dravo-db resumo BANCO [--user USUARIO]\n"
-    "      Mostra o que a retaguarda recebeu: itens por dia e PDV, cupons cancelados, estoque movido.\n"
+    "      Mostra o que a retaguarda recebeu, por dia e PDV: vendas (itens), pagamentos por tipo e\n"
+    "      finalizadora, recebíveis, movimento de caixa e a conferência entre eles; depois os cupons\n"
+    "      cancelados e o estoque movido.\n"
     "\n"
     "  BANCO       arquivo .fdb (motor embutido) ou banco num servidor Firebird:\n"
     "              SERVIDOR:PORTA/CAMINHO, SERVIDOR/PORTA:CAMINHO ou SERVIDOR:CAMINHO (porta 3050);\n"
@@ -368,7 +374,116 @@ int comandoAbrirDia(const QStringList& args)
     return kSucesso;
 }
 
-// What the back office holds of the sales carried over, for the demonstration.
+// ---------------------------------------------------------------------------------
+// resumo: what the back office holds of the movement carried over
+// ---------------------------------------------------------------------------------
+
+// Amounts are summed in cents by the database (ROUND(x * 100)), so that the books are
+// compared exactly and written without the machine's locale.
+QString centavos(qint64 valor)
+{
+    const qint64 absoluto = valor < 0 ? -valor : valor;
+    return QStringLiteral("%1%2.%3")
+        .arg(valor < 0 ? QStringLiteral("-") : QString())
+        .arg(absoluto / 100)
+        .arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString contagem(qint64 n, const char* singular, const char* plural)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? singular : plural));
+}
+
+QString dataTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// The names the demonstration's movement types go by (TAB_TIPO_MOV has no name).
+QString nomeTipoMovimento(int tipo)
+{
+    switch (tipo) {
+    case 3: return QStringLiteral("venda");
+    case 11: return QStringLiteral("cancelamento");
+    case 16: return QStringLiteral("sangria");
+    case 21: return QStringLiteral("reforço");
+    case 23: return QStringLiteral("abertura");
+    case 24: return QStringLiteral("fechamento");
+    case 95: return QStringLiteral("contra-vale");
+    case 99: return QStringLiteral("troco");
+    default: return QStringLiteral("tipo %1").arg(tipo);
+    }
+}
+
+// The cash movements in the order of a till's day: opening, reinforcements, sales and
+// their change, vouchers, cancellations, withdrawals, anything else, closing.
+int ordemNoDia(int tipo)
+{
+    static const int ordem[] = {23, 21, 3, 99, 95, 11, 16};
+    for (int i = 0; i < int(std::size(ordem)); ++i)
+        if (ordem[i] == tipo)
+            return i;
+    return tipo == 24 ? 1000 : 100 + tipo;
+}
+
+// A finance entity of the back office, and how its payments end.
+struct EntidadeResumo {
+    QString nome;
+    int tipo = 0;            // NUM_TIPO: 0 cash, 5 and 7 without receivable
+    bool sintetica = false;  // FLG_SINTETICO 'S': receivables summarised per day elsewhere
+};
+
+// One day of one terminal of one store; in the order of the days.
+struct ChaveResumo {
+    int loja = 0;
+    QDate dia;
+    int pdv = 0;
+    bool operator<(const ChaveResumo& o) const
+    {
+        return std::tuple(dia.toJulianDay(), loja, pdv) < std::tuple(o.dia.toJulianDay(), o.loja, o.pdv);
+    }
+};
+
+struct VendasResumo {
+    qint64 cupons = 0, itens = 0, total = 0, base = 0;
+    QString situacoes;
+};
+
+struct PagamentoResumo {
+    int codTipo = 0, finalizadora = 0;
+    qint64 linhas = 0, cupons = 0, recebido = 0, troco = 0, liquido = 0;
+};
+
+struct RecebivelResumo {
+    int entidade = 0;
+    qint64 titulos = 0, total = 0;
+    QDate primeiro, ultimo;
+};
+
+struct CaixaResumo {
+    int codTipo = 0, entidade = 0;
+    bool entrada = true;
+    qint64 movimentos = 0, total = 0;
+};
+
+struct DiaResumo {
+    std::optional<VendasResumo> vendas;
+    QList<PagamentoResumo> pagamentos;
+    QList<RecebivelResumo> recebiveis;
+    QList<CaixaResumo> caixa;
+};
+
+// The payment key of a point-of-sale referencia ("06"), as TAB_ENTIDADE_LOJA keeps it.
+QString teclaDe(int referencia)
+{
+    return referencia >= 0 && referencia <= 9 ? QStringLiteral("0%1").arg(referencia) : QString::number(referencia);
+}
+
+// A check of the books: two sums that must agree.
+QString conferencia(const QString& a, qint64 valorA, const QString& b, qint64 valorB)
+{
+    return QStringLiteral("%1 %2, %3 %4: %5")
+        .arg(a, centavos(valorA), b, centavos(valorB),
+             valorA == valorB ? QStringLiteral("confere") : QStringLiteral("diferença de ") + centavos(valorA - valorB));
+}
+
 int comandoResumo(const QStringList& args)
 {
     const Argumentos a = lerArgumentos(args, {QStringLiteral("user")}, {});
@@ -380,33 +495,164 @@ int comandoResumo(const QStringList& args)
             throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
         return q;
     };
-    escrever(stdout, QStringLiteral("Itens na retaguarda (TAB_PRODUTO_PDV):"));
-    QSqlQuery q = consulta(QStringLiteral(
-        "SELECT DTA_SAIDA, NUM_PDV, COUNT(DISTINCT NUM_CUPOM_FISCAL), COUNT(*), SUM(VAL_TOTAL_PRODUTO), "
-        "SUM(VAL_BC_ICMS), LIST(DISTINCT TRIM(DES_SITUACAO_TRIB)) FROM TAB_PRODUTO_PDV "
-        "GROUP BY DTA_SAIDA, NUM_PDV ORDER BY DTA_SAIDA, NUM_PDV"));
-    int linhas = 0;
+    const auto chave = [](const QSqlQuery& q) {
+        return ChaveResumo{q.value(0).toInt(), q.value(1).toDate(), q.value(2).toInt()};
+    };
+
+    // The entities, by code and by the store's payment key.
+    QHash<int, EntidadeResumo> entidades;
+    QHash<QString, int> entidadePorTecla;  // "loja|tecla"
+    QSqlQuery q = consulta(QStringLiteral("SELECT COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO FROM TAB_ENTIDADE"));
+    while (q.next())
+        entidades.insert(q.value(0).toInt(), {q.value(1).toString().trimmed(), q.value(2).toInt(), false});
+    q = consulta(QStringLiteral("SELECT COD_LOJA, TRIM(DES_TECLA), COD_ENTIDADE, TRIM(FLG_SINTETICO) FROM TAB_ENTIDADE_LOJA "
+                                "WHERE DES_TECLA IS NOT NULL"));
     while (q.next()) {
-        ++linhas;
-        escrever(stdout, QStringLiteral("  %1 PDV %2: %3 cupons, %4 itens, total %5, base ICMS %6, situações %7")
-                             .arg(q.value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")))
-                             .arg(q.value(1).toInt(), 3, 10, QLatin1Char('0'))
-                             .arg(q.value(2).toInt())
-                             .arg(q.value(3).toInt())
-                             .arg(q.value(4).toDouble(), 0, 'f', 2)
-                             .arg(q.value(5).toDouble(), 0, 'f', 2)
-                             .arg(q.value(6).toString()));
+        const int entidade = q.value(2).toInt();
+        entidadePorTecla.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), entidade);
+        if (q.value(3).toString() == QLatin1String("S") && entidades.contains(entidade))
+            entidades[entidade].sintetica = true;
     }
-    if (linhas == 0)
+    const auto entidadeDaTecla = [&](int loja, int referencia) -> std::optional<int> {
+        const auto it = entidadePorTecla.constFind(QString::number(loja) + QLatin1Char('|') + teclaDe(referencia));
+        return it == entidadePorTecla.cend() ? std::nullopt : std::optional<int>(*it);
+    };
+    const auto nomeEntidade = [&](std::optional<int> codigo) {
+        return codigo && entidades.contains(*codigo) ? entidades.value(*codigo).nome : QStringLiteral("(sem entidade)");
+    };
+
+    std::map<ChaveResumo, DiaResumo> dias;
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(DISTINCT NUM_CUPOM_FISCAL), COUNT(*), "
+        "SUM(ROUND(VAL_TOTAL_PRODUTO * 100, 0)), SUM(ROUND(VAL_BC_ICMS * 100, 0)), LIST(DISTINCT TRIM(DES_SITUACAO_TRIB)) "
+        "FROM TAB_PRODUTO_PDV GROUP BY COD_LOJA, DTA_SAIDA, NUM_PDV"));
+    while (q.next())
+        dias[chave(q)].vendas = VendasResumo{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong(),
+                                             q.value(6).toLongLong(), q.value(7).toString()};
+    // A line paid in instalments one by one is one row per instalment: each holds its
+    // instalment as received and the whole line as net, so the instalments count as received.
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_VENDA, NUM_PDV, COALESCE(COD_TIPO, 0), COALESCE(COD_FINALIZADORA, 0), COUNT(*), "
+        "COUNT(DISTINCT NUM_CUPOM_FISCAL), SUM(ROUND(COALESCE(VAL_RECEBIDO, 0) * 100, 0)), "
+        "SUM(ROUND(COALESCE(VAL_TROCO, 0) * 100, 0)), "
+        "SUM(ROUND(CASE WHEN QTD_PARCELA > 1 THEN COALESCE(VAL_RECEBIDO, 0) ELSE COALESCE(VAL_LIQUIDO, 0) END * 100, 0)) "
+        "FROM TAB_CUPOM_FINALIZADORA GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5"));
+    while (q.next())
+        dias[chave(q)].pagamentos.append({q.value(3).toInt(), q.value(4).toInt(), q.value(5).toLongLong(),
+                                          q.value(6).toLongLong(), q.value(7).toLongLong(), q.value(8).toLongLong(),
+                                          q.value(9).toLongLong()});
+    // The receivables the reading of the sales wrote.
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_ENTRADA, NUM_PDV, COALESCE(COD_ENTIDADE, 0), COUNT(*), SUM(ROUND(VAL_PARCELA * 100, 0)), "
+        "MIN(DTA_VENCIMENTO), MAX(DTA_VENCIMENTO) FROM TAB_FLUXO WHERE FLG_LEITURA_VDA = 'S' "
+        "GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4"));
+    while (q.next())
+        dias[chave(q)].recebiveis.append({q.value(3).toInt(), q.value(4).toLongLong(), q.value(5).toLongLong(),
+                                          q.value(6).toDate(), q.value(7).toDate()});
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_MOV, COD_CAIXA, COALESCE(COD_TIPO, 0), COALESCE(COD_ENTIDADE, 0), "
+        "CASE WHEN STATUS_MOV = 'N' THEN 0 ELSE 1 END, COUNT(*), SUM(ROUND(VALOR_MOV * 100, 0)) "
+        "FROM TAB_CAIXA_MOV_TEMP GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6"));
+    while (q.next())
+        dias[chave(q)].caixa.append({q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt() == 1,
+                                     q.value(6).toLongLong(), q.value(7).toLongLong()});
+
+    for (auto& [k, d] : dias)
+        std::stable_sort(d.caixa.begin(), d.caixa.end(), [](const CaixaResumo& x, const CaixaResumo& y) {
+            return ordemNoDia(x.codTipo) < ordemNoDia(y.codTipo);
+        });
+
+    escrever(stdout, QStringLiteral("Movimento na retaguarda, por dia e PDV:"));
+    if (dias.empty())
         escrever(stdout, QStringLiteral("  (nenhum)"));
+    for (const auto& [k, d] : dias) {
+        escrever(stdout, QStringLiteral("  %1 loja %2 PDV %3").arg(dataTexto(k.dia)).arg(k.loja).arg(k.pdv, 3, 10, QLatin1Char('0')));
+        if (d.vendas)
+            escrever(stdout, QStringLiteral("    Vendas (TAB_PRODUTO_PDV): %1, %2, total %3, base ICMS %4, situações %5")
+                                 .arg(contagem(d.vendas->cupons, "cupom", "cupons"), contagem(d.vendas->itens, "item", "itens"),
+                                      centavos(d.vendas->total), centavos(d.vendas->base), d.vendas->situacoes));
+        else
+            escrever(stdout, QStringLiteral("    Vendas (TAB_PRODUTO_PDV): nenhuma"));
+
+        qint64 pagamentosVendas = 0, pagamentosAPrazo = 0, dinheiroVendas = 0;
+        escrever(stdout, QStringLiteral("    Pagamentos (TAB_CUPOM_FINALIZADORA)%1").arg(d.pagamentos.isEmpty() ? QStringLiteral(": nenhum") : QStringLiteral(":")));
+        for (const PagamentoResumo& p : d.pagamentos) {
+            const std::optional<int> entidade = entidadeDaTecla(k.loja, p.finalizadora);
+            const EntidadeResumo e = entidade ? entidades.value(*entidade) : EntidadeResumo{};
+            escrever(stdout, QStringLiteral("      %1, finalizadora %2 %3: %4, %5, recebido %6, troco %7, líquido %8")
+                                 .arg(nomeTipoMovimento(p.codTipo), teclaDe(p.finalizadora), nomeEntidade(entidade),
+                                      contagem(p.linhas, "linha", "linhas"), contagem(p.cupons, "cupom", "cupons"),
+                                      centavos(p.recebido), centavos(p.troco), centavos(p.liquido)));
+            if (p.codTipo == 3)
+                pagamentosVendas += p.liquido;
+            if (p.codTipo == 3 && entidade && e.tipo == 0)
+                dinheiroVendas += p.liquido;
+            // Cash (0), type 5 and vouchers (7) become no receivable; nor does a synthetic entity's line.
+            if (entidade && e.tipo != 0 && e.tipo != 5 && e.tipo != 7 && !e.sintetica)
+                pagamentosAPrazo += p.liquido;
+        }
+
+        qint64 recebiveis = 0, titulos = 0;
+        for (const RecebivelResumo& r : d.recebiveis) {
+            recebiveis += r.total;
+            titulos += r.titulos;
+        }
+        escrever(stdout, d.recebiveis.isEmpty() ? QStringLiteral("    Recebíveis (TAB_FLUXO): nenhum")
+                                                : QStringLiteral("    Recebíveis (TAB_FLUXO): %1, total %2")
+                                                      .arg(contagem(titulos, "título", "títulos"), centavos(recebiveis)));
+        for (const RecebivelResumo& r : d.recebiveis) {
+            const QString vencimento =
+                !r.primeiro.isValid() ? QStringLiteral("sem vencimento")
+                : r.primeiro == r.ultimo
+                    ? QStringLiteral("vencimento ") + dataTexto(r.primeiro)
+                    : QStringLiteral("vencimentos de %1 a %2").arg(dataTexto(r.primeiro), dataTexto(r.ultimo));
+            escrever(stdout, QStringLiteral("      entidade %1 %2: %3, %4, %5")
+                                 .arg(r.entidade)
+                                 .arg(nomeEntidade(r.entidade), contagem(r.titulos, "título", "títulos"),
+                                      centavos(r.total), vencimento));
+        }
+
+        qint64 saldoDinheiro = 0, caixaVendas = 0;
+        escrever(stdout, QStringLiteral("    Caixa (TAB_CAIXA_MOV_TEMP)%1").arg(d.caixa.isEmpty() ? QStringLiteral(": nenhum") : QStringLiteral(":")));
+        for (const CaixaResumo& c : d.caixa) {
+            escrever(stdout, QStringLiteral("      %1 %2, entidade %3 %4: %5 de %6 (%7)")
+                                 .arg(c.codTipo)
+                                 .arg(nomeTipoMovimento(c.codTipo))
+                                 .arg(c.entidade)
+                                 .arg(nomeEntidade(c.entidade), c.entrada ? QStringLiteral("entrada") : QStringLiteral("saída"),
+                                      centavos(c.total), contagem(c.movimentos, "movimento", "movimentos")));
+            if (!entidades.contains(c.entidade) || entidades.value(c.entidade).tipo != 0)
+                continue;
+            saldoDinheiro += c.entrada ? c.total : -c.total;
+            if (c.codTipo == 3)
+                caixaVendas += c.entrada ? c.total : -c.total;
+            else if (c.codTipo == 99)
+                caixaVendas -= c.entrada ? -c.total : c.total;
+        }
+        if (!d.caixa.isEmpty())
+            escrever(stdout, QStringLiteral("      saldo em dinheiro: %1").arg(centavos(saldoDinheiro)));
+
+        // The books: what was sold was paid; what is paid later is owed; the cash paid is in the till.
+        escrever(stdout, QStringLiteral("    Conferência:"));
+        escrever(stdout, QStringLiteral("      ")
+                             + conferencia(QStringLiteral("vendas"), d.vendas ? d.vendas->total : 0,
+                                           QStringLiteral("pagamentos das vendas menos o troco"), pagamentosVendas));
+        escrever(stdout, QStringLiteral("      ")
+                             + conferencia(QStringLiteral("recebíveis"), recebiveis, QStringLiteral("pagamentos a prazo"),
+                                           pagamentosAPrazo));
+        escrever(stdout, QStringLiteral("      ")
+                             + conferencia(QStringLiteral("dinheiro das vendas"), dinheiroVendas,
+                                           QStringLiteral("caixa (vendas menos troco)"), caixaVendas));
+    }
+
     escrever(stdout, QStringLiteral("Cupons cancelados (TAB_CUPOM_CANCELADO):"));
     q = consulta(QStringLiteral("SELECT DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE, TIPO_CUPOM FROM TAB_CUPOM_CANCELADO "
                                 "ORDER BY DTA_SEQ, NUM_PDV, NUM_SEQ"));
-    linhas = 0;
+    int linhas = 0;
     while (q.next()) {
         ++linhas;
         escrever(stdout, QStringLiteral("  %1 PDV %2 cupom %3, documento %4 (%5)")
-                             .arg(q.value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                             .arg(dataTexto(q.value(0).toDate()))
                              .arg(q.value(1).toInt(), 3, 10, QLatin1Char('0'))
                              .arg(q.value(2).toInt(), 6, 10, QLatin1Char('0'))
                              .arg(q.value(3).toInt())
