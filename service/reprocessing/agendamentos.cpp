@@ -26,7 +26,8 @@ bool existeAgendamentoCupom(Contexto& s, const QDate& pData, LojaPraxal pLoja, i
                            .texto = QStringLiteral("Erro na function existeAgendamentoCupom"),
                            .mensagem = RegistroOcorrencias::textoExcecao(e),
                            .instrucao = instrucaoDe(e)});
-        return false;
+        // Unanswerable counts as scheduled: a receipt is never scheduled twice.
+        return true;
     }
 }
 

@@ -10,7 +10,8 @@ namespace dravo {
 class Contexto;
 
 // Whether a pending request (FLG_CONCLUIDO 'N') exists for the receipt (date compared
-// as a date). False on error (recorded).
+// as a date). True when it cannot be told (recorded), so that a failed check never
+// schedules a receipt twice.
 bool existeAgendamentoCupom(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom);
 
 }  // namespace dravo

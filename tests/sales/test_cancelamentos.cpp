@@ -602,14 +602,14 @@ TEST(CancelamentosFinanceiro, TesourariaEInventario)
     EXPECT_EQ(DataUltimaInventario(l.s(), LojaPraxal(1)), QDate(2024, 6, 30));
     EXPECT_TRUE(l.porta.ocorrencias.isEmpty()) << ocorrenciasTexto(l).toStdString();
 
-    // Unanswerable: the treasury counts as conferred (nothing removed), no inventory,
-    // no pending schedule; each says so in the log.
+    // Unanswerable: the treasury counts as conferred (nothing removed), no inventory, a
+    // schedule counts as pending (never scheduled twice); each says so in the log.
     SupervisaoConexao semReconexao;
     l.s().definirSupervisao(&semReconexao);
     l.s().DM.gst().fechar();
     EXPECT_TRUE(verificaTesourariaConferida(l.s(), LojaPraxal(1), 1, kDia));
     EXPECT_FALSE(DataUltimaInventario(l.s(), LojaPraxal(1)).isValid());
-    EXPECT_FALSE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 1, 101));
+    EXPECT_TRUE(existeAgendamentoCupom(l.s(), kDia, LojaPraxal(1), 1, 101));
     EXPECT_EQ(l.titulosOcorrencias(), (QStringList{QStringLiteral("Verificação de tesouraria conferida"),
                                                    QStringLiteral("DataUltimaInventario"),
                                                    QStringLiteral("existeAgendamentoCupom")}));
