@@ -1,10 +1,13 @@
-// Removal of a day's summary maps before it is carried over again, against a real back
-// office: verified maps and terminals of treasury status 5 stay; the treasury status of a
-// terminal whose map goes is set back to open; the first failure ends the removal.
+// The summary maps of a day against a real back office: whether one was verified, and
+// their removal before the day is carried over again (verified maps and terminals of
+// treasury status 5 stay; the treasury status of a terminal whose map goes is set back to
+// open; the first failure ends the removal).
 
 #include "loja_vendas.h"
 
 #include "service/summary_map/exclusao_mapa.h"
+#include "service/summary_map/mapa_resumo.h"
+#include "service/core/registro_ocorrencias.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +129,27 @@ TEST(ExclusaoMapa, FalhaDesfazOTerminalEEncerraAExclusao)
         EXPECT_TRUE(m.memo.first().contains(QStringLiteral("mapa preso")));
         EXPECT_TRUE(m.l.titulosOcorrencias().isEmpty()) << "nothing goes to the occurrence log";
     }
+}
+
+TEST(MapaConferido, SoOVerificadoEQuandoNaoSeSabe)
+{
+    DRAVO_EXIGE_BANCOS();
+    Mapas m;
+    const struct {
+        QDate dia;
+        int pdv;
+        bool conferido;
+    } casos[] = {{kDiaMapa, 3, true}, {kDiaMapa, 1, false}, {kDiaMapa, 9, false}, {kDiaMapa.addDays(-1), 3, false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(verificaMapaConferido(m.l.s(), c.dia, LojaPraxal(1), c.pdv), c.conferido) << c.pdv;
+    EXPECT_FALSE(verificaMapaConferido(m.l.s(), kDiaMapa, LojaPraxal(2), 3)) << "another store";
+    EXPECT_TRUE(m.l.titulosOcorrencias().isEmpty());
+
+    // Unanswerable: counts as verified, so no reprocessing touches the day; recorded.
+    SupervisaoConexao semReconexao;
+    m.l.s().definirSupervisao(&semReconexao);
+    m.l.s().DM.gst().fechar();
+    EXPECT_TRUE(verificaMapaConferido(m.l.s(), kDiaMapa, LojaPraxal(1), 1));
+    EXPECT_EQ(m.l.titulosOcorrencias(), QStringList{QStringLiteral("verificaMapaConferido")});
+    m.l.s().definirSupervisao(nullptr);
 }

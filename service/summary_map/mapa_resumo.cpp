@@ -1,0 +1,30 @@
+#include "mapa_resumo.h"
+
+#include "service/core/contexto.h"
+#include "service/core/registro_ocorrencias.h"
+#include "service/data/conexao.h"
+
+#include <QSqlQuery>
+
+namespace dravo {
+
+bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV)
+{
+    try {
+        QSqlQuery q = s.DM.gst().executar(QStringLiteral(" SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA "
+                                                         "AND DTA_LANCAMENTO = :DTA_MOV AND NUM_PDV = :NUM_PDV AND "
+                                                         "FLG_CONFERIDO = 'S'"),
+                                          {{QStringLiteral(":COD_LOJA"), pLoja},
+                                           {QStringLiteral(":DTA_MOV"), pData},
+                                           {QStringLiteral(":NUM_PDV"), pPDV}});
+        return q.next() && q.value(0).toInt() > 0;
+    } catch (const std::exception& e) {
+        s.log().registrar({.data = s.agora().date().startOfDay(),
+                           .titulo = QStringLiteral("verificaMapaConferido"),
+                           .texto = QStringLiteral("Erro na function verificaMapaConferido"),
+                           .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
+        return true;
+    }
+}
+
+}  // namespace dravo
