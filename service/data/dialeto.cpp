@@ -51,6 +51,15 @@ QStringList Dialeto::linhasChamada(const QString& nome, const QStringList& param
     return linhas;
 }
 
+QVariant Dialeto::parametroNumeroTexto(const QString& texto) const
+{
+    if (!oracle())
+        return texto;
+    bool ok = false;
+    const double v = QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? QVariant(v) : QVariant(texto);
+}
+
 QString Dialeto::igualTextoFixo(const QString& coluna, const QString& parametro) const
 {
     return (oracle() ? QStringLiteral("TRIM(%1)").arg(coluna) : coluna) + QStringLiteral(" = ") + parametro;

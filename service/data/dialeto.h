@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 namespace dravo {
@@ -98,6 +99,10 @@ public:
     // shorter side (Firebird, SQL Server); "TRIM(c) = :p" on Oracle, which compares a
     // bound text unpadded.
     QString igualTextoFixo(const QString& coluna, const QString& parametro) const;
+    // A point-of-sale number text ("18.00"; "18,00" taken too) bound against a numeric
+    // column: as the text itself where the kind converts it, as a number on Oracle. Never
+    // read with the machine's locale.
+    QVariant parametroNumeroTexto(const QString& texto) const;
     // Whether the rate read for a point-of-sale tax code takes off the base reduction of
     // type 2: true except on Oracle, whose statement reads the rate as stored.
     bool aliquotaPdvComReducao() const { return !oracle(); }

@@ -8,6 +8,14 @@
 
 namespace dravo {
 
+int BuscaCodBCMR(Contexto& s, const QString& ValICMS)
+{
+    QSqlQuery q = s.DM.gst().executar(QStringLiteral("SELECT DISTINCT TAB_TRIBUTACAO.COD_BC_MR FROM TAB_TRIBUTACAO WHERE "
+                                                     "TAB_TRIBUTACAO.VAL_ICMS = :VAL_ICMS AND TAB_TRIBUTACAO.COD_BC_MR IS NOT NULL"),
+                                      {{QStringLiteral(":VAL_ICMS"), s.DM.dialeto().parametroNumeroTexto(ValICMS)}});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
 bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV)
 {
     try {

@@ -187,5 +187,14 @@ TEST(Dialeto, ChamadasDeRotinaEComparacoesDeCodigo)
         EXPECT_FALSE(d.chamadaEmBloco(O{}));
         EXPECT_EQ(d.igualTextoFixo(QStringLiteral("C"), QStringLiteral(":P")), QString::fromUtf8(k.igual));
         EXPECT_EQ(d.aliquotaPdvComReducao(), k.reducao);
+        // A rate text against a numeric column: the text itself, a number on Oracle,
+        // whatever the machine's locale.
+        for (const char* t : {"18.00", "18,00"}) {
+            const QVariant v = d.parametroNumeroTexto(QString::fromUtf8(t));
+            if (k.bd == 3)
+                EXPECT_EQ(v, QVariant(18.0)) << t;
+            else
+                EXPECT_EQ(v, QVariant(QString::fromUtf8(t))) << t;
+        }
     }
 }

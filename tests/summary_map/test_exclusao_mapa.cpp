@@ -153,3 +153,25 @@ TEST(MapaConferido, SoOVerificadoEQuandoNaoSeSabe)
     EXPECT_EQ(m.l.titulosOcorrencias(), QStringList{QStringLiteral("verificaMapaConferido")});
     m.l.s().definirSupervisao(nullptr);
 }
+
+TEST(MapaConferido, FaixaDaAliquotaDoPontoDeVenda)
+{
+    DRAVO_EXIGE_BANCOS();
+    Mapas m;
+    m.l.executar(m.l.bo(), QStringLiteral("DELETE FROM TAB_TRIBUTACAO"));
+    const struct {
+        int cod;
+        double icms;
+        QVariant faixa;
+    } tributos[] = {{91, 17.5, 4}, {92, 7, QVariant()}, {93, 25, 6}};
+    for (const auto& t : tributos)
+        m.l.executar(m.l.bo(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, VAL_ICMS, COD_BC_MR) "
+                                              "VALUES (?, ?, ?, ?)"),
+                     {t.cod, QString::number(t.cod), t.icms, t.faixa});
+    const struct {
+        const char* aliquota;
+        int faixa;
+    } casos[] = {{"17.50", 4}, {"25.00", 6}, {"25", 6}, {"7.00", -1}, {"12.00", -1}};
+    for (const auto& c : casos)
+        EXPECT_EQ(BuscaCodBCMR(m.l.s(), QString::fromUtf8(c.aliquota)), c.faixa) << c.aliquota;
+}
