@@ -55,9 +55,6 @@ struct EntidadeFinalizadora {
     QString parcelaAdm;    // flg_cartao_parc_adm
 };
 
-// Amounts as the back office keeps them (two decimals, halves away from zero).
-double dinheiro(long double valor) { return fltRound(2, static_cast<double>(valor)); }
-
 }  // namespace
 
 // The look-ups of a payment line that cannot change while a cycle runs.

@@ -14,6 +14,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 
@@ -21,19 +22,15 @@ namespace dravo {
 
 namespace {
 
+// Whether the error text carries one of the marker words.
 bool contemAlguma(const QString& texto, std::initializer_list<const char*> palavras)
 {
-    const QString m = texto.toUpper();
-    for (const char* p : palavras)
-        if (m.contains(QLatin1String(p)))
-            return true;
-    return false;
+    return std::any_of(palavras.begin(), palavras.end(),
+                       [&](const char* p) { return contemMarcador(texto, QString::fromLatin1(p)); });
 }
 
 QVariant dataOuNulo(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
 
-// Amounts go to NUMERIC(15,2) columns: bound as the double of the amount at 2 places.
-double valor2(long double v) { return fltRound(2, double(v)); }
 
 const QString kSqlBuscaFinalizadora = QStringLiteral("select referencia from meiospagto where codigo = :codigo");
 
@@ -426,7 +423,7 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
             vQuantParcConvenio = l.QUANT_PARC;
         }
         coluna("DTA_VENCIMENTO", dataOuNulo(vencimento));
-        const double valor = valor2(valorParcela);
+        const double valor = dinheiro(valorParcela);
         coluna("VAL_PARCELA", valor);
         coluna("NUM_PARCELA", numParcela);
         coluna("QTD_PARCELA", qtdParcela);

@@ -73,6 +73,8 @@ LinhaPagamento LinhaPagamento::de(const QSqlRecord& r)
     return l;
 }
 
+double dinheiro(long double valor) { return fltRound(2, static_cast<double>(valor)); }
+
 QString teclaFinalizadora(const QString& referencia)
 {
     const QString t = referencia.trimmed();

@@ -107,6 +107,9 @@ void AtualizaFinalizadoraCupomFiscal(Contexto& s, const CupomFrente& cupom, cons
 // none (or too many to be one).
 qint64 numeroDoTexto(const QString& texto);
 
+// An amount for a NUMERIC(15,2) column: the double of the amount at 2 places.
+double dinheiro(long double valor);
+
 // The two-character payment key of a point-of-sale referencia ("6" -> "06").
 QString teclaFinalizadora(const QString& referencia);
 // COD_TIPO of a receipt's operation type (1 -> 3, 2 -> 80, 4 -> 90, 5 -> 70, 6 -> 3,
