@@ -14,7 +14,8 @@ namespace dravo {
 class ExtensoesServico {
 public:
     virtual ~ExtensoesServico() = default;
-    // Summary-map reference data opened at start. Nothing to open yet.
+    // Reference data loaded once at start (the summary map's rate slots). Nothing to load
+    // by default.
     virtual void configurarMapaResumo() {}
     // Prepared statements of the receipt cursor and the transfers, built at switch-on.
     virtual void SetSQL() {}

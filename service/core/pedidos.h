@@ -27,6 +27,9 @@ public:
     virtual int loteDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/) { return 0; }
     // The order of the receipt's items of a terminal.
     virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
+    // The company rule (verificaRegraEcomm): more than one active back-office store shares
+    // the store's CNPJ. Until the orders piece answers it, no store is under the rule.
+    virtual bool regraEcommerce(Contexto& /*s*/) { return false; }
 };
 
 }  // namespace dravo

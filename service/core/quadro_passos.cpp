@@ -33,6 +33,12 @@ void QuadroPassos::executar(PassoTrabalho onde, LojaPraxal codLoja, const QDateT
             p(codLoja, agora);
 }
 
+void QuadroPassos::partir() const
+{
+    for (const auto& f : m_naPartida)
+        f();
+}
+
 void QuadroPassos::ligar() const
 {
     for (const auto& f : m_aoLigar)

@@ -68,6 +68,9 @@ public:
     void registrar(PassoCupom onde, Passo passo) { m_cupom[onde].push_back(std::move(passo)); }
     void registrar(PassoCiclo onde, PassoDia passo) { m_ciclo[onde].push_back(std::move(passo)); }
     void registrar(PassoTrabalho onde, PassoDoTrabalho passo) { m_trabalho[onde].push_back(std::move(passo)); }
+    // Once at the service's start, with the connections open (reference data a pass
+    // keeps for the whole run).
+    void naPartida(std::function<void()> f) { m_naPartida.push_back(std::move(f)); }
     // Built at every switch-on (the statements the steps keep).
     void aoLigar(std::function<void()> f) { m_aoLigar.push_back(std::move(f)); }
     // Checked before every cycle (true: the reading must stop, the service goes offline).
@@ -93,6 +96,7 @@ public:
     bool preenchido(PassoCupom onde) const;
     void executar(PassoCiclo onde, const QDate& dataProc) const;
     void executar(PassoTrabalho onde, LojaPraxal codLoja, const QDateTime& agora) const;
+    void partir() const;
     void ligar() const;
     // True when one check asks the reading to stop (every check runs).
     bool verificarAntesDoCiclo() const;
@@ -103,6 +107,7 @@ private:
     std::map<PassoCupom, std::vector<Passo>> m_cupom;
     std::map<PassoCiclo, std::vector<PassoDia>> m_ciclo;
     std::map<PassoTrabalho, std::vector<PassoDoTrabalho>> m_trabalho;
+    std::vector<std::function<void()>> m_naPartida;
     std::vector<std::function<void()>> m_aoLigar;
     std::vector<std::function<bool()>> m_antesDoCiclo;
     std::vector<std::function<bool(const CupomFrente&)>> m_desfazer;

@@ -3,14 +3,62 @@
 #include "verificacoes_cupom.h"
 #include "service/core/contexto.h"
 #include "service/finance/instalacao.h"
+#include "service/reprocessing/reprocessos.h"
+#include "service/sales/cancelamentos.h"
+#include "service/sales/documentos_fiscais.h"
 #include "service/sales/instalacao.h"
+#include "service/sales/retorno_frente.h"
+#include "service/sales/tributacao.h"
+#include "service/summary_map/geracao_mapa.h"
 
 namespace dravo {
+
+namespace {
+
+// The map's questions, answered by the terminals' checks and the tax codes (a rate list
+// of its own, read at start).
+ConsultasMapa consultasDoMapa(QuadroPassos& quadro, Contexto& s)
+{
+    Tributacoes& trib = quadro.manter(std::make_unique<Tributacoes>(s));
+    ConsultasMapa c;
+    c.terminalCadastrado = [&s](const QDate& dia, LojaPraxal loja, int pdv) { return validaCadastroPDV(s, dia, loja, pdv); };
+    c.VerificaSAT = [&s](int pdv, LojaPraxal loja) { return VerificaSAT(s, pdv, loja); };
+    c.VerificaNFCE = [&s](int pdv, LojaPraxal loja) { return VerificaNFCE(s, pdv, loja); };
+    c.tipoDaAliquota = [&trib](double icms) { return trib.tipoFinalizadoraDaAliquota(icms); };
+    c.truncaArredonda = [&trib](int pdv, LojaPraxal loja) { return trib.tipoDecimalPdv(pdv, loja.valor()); };
+    c.aliquotasFrente = [&trib] {
+        trib.abrirTributacoesFrente();
+        QList<QString> aliquotas;
+        for (const TributacaoFrente& t : trib.CliTributacoes())
+            aliquotas.append(t.percentual);
+        return aliquotas;
+    };
+    return c;
+}
+
+// A request's receipt cancelled in the back office (sequence rows removed, no document
+// kept) and marked unread at the point of sale.
+AcoesReprocesso acoesDeReprocesso(QuadroPassos& quadro, Contexto& s)
+{
+    Cancelamentos& canc = quadro.manter(std::make_unique<Cancelamentos>(s));
+    AcoesReprocesso a;
+    a.cancelarCupom = [&canc](const QDate& data, LojaPraxal loja, int pdv, int cupom, bool deletaFinanceiro) {
+        return canc.cancelamentoVendaCOO(data, loja, pdv, cupom, deletaFinanceiro, true, QString(), QStringLiteral("0"), 0);
+    };
+    a.reabrirCupom = [&s](const QDate& data, LojaVexa loja, const QString& pdv, const QString& cupom) {
+        return atualizaLVfrenteCOO(s, data, loja, pdv, cupom);
+    };
+    return a;
+}
+
+}  // namespace
 
 void instalarPecasDoServico(QuadroPassos& quadro, Contexto& s)
 {
     instalarVendas(quadro, s);
     instalarFinancas(quadro, s);
+    instalarMapaResumo(quadro, s, consultasDoMapa(quadro, s));
+    instalarReprocessos(quadro, s, acoesDeReprocesso(quadro, s));
 }
 
 ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar,
@@ -22,6 +70,8 @@ ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instal
     if (instalar)
         instalar(m_quadro, contexto);
 }
+
+void ExtensoesCiclo::configurarMapaResumo() { m_quadro.partir(); }
 
 void ExtensoesCiclo::SetSQL()
 {

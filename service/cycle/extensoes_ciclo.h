@@ -27,6 +27,7 @@ public:
     explicit ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar = instalarPecasDoServico,
                             std::unique_ptr<DocumentosCiclo> documentos = {});
 
+    void configurarMapaResumo() override;
     void SetSQL() override;
     bool ValidaIniciodeDia(const QDate& data) override;
     void ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc) override;

@@ -408,6 +408,11 @@ void Tributacoes::abrirTributacoesFrente()
 
 QString Tributacoes::BuscaTipoFinalizadoraTributacao(double icms)
 {
+    return tipoFinalizadoraDaAliquota(icms).value_or(QString());
+}
+
+std::optional<QString> Tributacoes::tipoFinalizadoraDaAliquota(double icms)
+{
     try {
         if (!m_tributacoesFrenteLidas)
             abrirTributacoesFrente();
@@ -417,14 +422,19 @@ QString Tributacoes::BuscaTipoFinalizadoraTributacao(double icms)
                 if (t.percentual == texto)
                     return t.tipofinanceiro;
         }
-        return {};
+        return QString();
     } catch (const std::exception& e) {
         m_s.log().registrarErroRotina(QStringLiteral("BuscaTipoFinalizadoraTributacao"), true, e);
-        return {};
+        return std::nullopt;
     }
 }
 
 int Tributacoes::VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA)
+{
+    return tipoDecimalPdv(pCOD_PDV, pCOD_LOJA).value_or(0);
+}
+
+std::optional<int> Tributacoes::tipoDecimalPdv(int pCOD_PDV, int pCOD_LOJA)
 {
     try {
         QSqlQuery& q = m_s.DM.gst().mantida(kTipoDecimalPdv).executar({{QStringLiteral(":COD_LOJA"), pCOD_LOJA},
@@ -439,7 +449,7 @@ int Tributacoes::VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA)
                              .texto = QStringLiteral("ICMS Impressora..."),
                              .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e),
                              .instrucao = instrucaoDe(e)});
-        return 0;
+        return std::nullopt;
     }
 }
 

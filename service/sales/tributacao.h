@@ -89,6 +89,9 @@ public:
     // and the truncation mode of a terminal (tab_pdv.tipo_decimal; 0 on error, recorded).
     QString BuscaTipoFinalizadoraTributacao(double icms);
     int VerificaPdvTruncaArredonda(int pCOD_PDV, int pCOD_LOJA);
+    // The same two, telling a failure apart (nullopt, recorded as above).
+    std::optional<QString> tipoFinalizadoraDaAliquota(double icms);
+    std::optional<int> tipoDecimalPdv(int pCOD_PDV, int pCOD_LOJA);
 
     // The point-of-sale rate list (CliTributacoes), read again from the control database
     // (throws ErroBanco). BuscaTipoFinalizadoraTributacao reads it once when nobody did.

@@ -33,6 +33,8 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
     tributo("1", 18, "T", 1, 0);
     tributo("I", 0, "I", 2, 1);
     tributo("F", 0, "F", 3, 3);
+    if (o.antesDaPartida)
+        o.antesDaPartida(amb);
     dep.definirModo(true);
     QObject::connect(&dep, &Depuracao::linha, [this](const QString& linha) {
         const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));

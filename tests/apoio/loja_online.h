@@ -34,6 +34,9 @@ struct OpcoesLojaOnline {
     // The cycle's pieces (default: the service's own) and the documents it meets
     // (default: the real ones), for a test that records or answers differently.
     InstalacaoCiclo instalar = instalarPecasDoServico;
+    // Data written after the fixture's and before the service starts (reference data the
+    // service reads at start).
+    std::function<void(AmbienteLoja&)> antesDaPartida;
     std::function<std::unique_ptr<DocumentosCiclo>(Contexto&)> documentos;
 };
 
