@@ -2,7 +2,8 @@
 -- (code 1, same CNPJ, active), its terminals, payment entities whose keys are the
 -- point of sale's payment references left-filled to two digits, tax codes bound to
 -- the point of sale's codes, the cash customer and the customers of the cheques, the
--- agreement and the store credit, movement types, banks, map numbering and holidays.
+-- agreement and the store credit, movement types, banks, map numbering, holidays and one
+-- reprocessing request.
 -- TAB_LOJA.DTA_ABRE_DIA (the scrambled day opening) is written by dravo-db --demo.
 
 INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, COD_CIDADE, DES_SIGLA, MOD_ONLINE, NUM_PDV,
@@ -158,6 +159,12 @@ INSERT INTO TAB_BANCO (COD_BANCO) VALUES (999);
 
 -- Summary maps of the store are numbered from 1.
 INSERT INTO TAB_CONTROLE_FISCAL (COD_LOJA, NUM_MR) VALUES (1, 0);
+
+-- A reprocessing request, as the back office writes one: yesterday's sale 000002 of
+-- terminal 1 with its receivables. The first cycle carries the sale, cancels it at its
+-- end and marks it unread at the point of sale; the next cycle carries it again.
+INSERT INTO TAB_FRENTE_REPROC (COD_LOJA, NUM_PDV, NUM_CUPOM, DTA_CUPOM, TIPO_REPROC, DTA_INCLUSAO, FLG_CONCLUIDO)
+VALUES (1, 1, 2, CURRENT_DATE - 1, 1, CURRENT_TIMESTAMP, 'N');
 
 -- Next codes: customers (automatic registration) and settlement batches.
 INSERT INTO TAB_PROXIMO_CODIGO (CAMPO, COD_LOJA, PROXIMO_VALOR) VALUES ('CLI_CPREF_LNEGRA', 1, 1000);

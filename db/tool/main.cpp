@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -463,8 +464,22 @@ struct CaixaResumo {
     qint64 movimentos = 0, total = 0;
 };
 
+// The day's sales at one ICMS rate (items carried), and the terminal's summary map.
+struct AliquotaResumo {
+    qint64 aliquota = 0, base = 0, icms = 0;  // aliquota in hundredths of a percent
+};
+
+struct MapaResumo {
+    int codMr = 0, reducaoZ = 0;
+    qint64 vendaBruta = 0, imposto = 0, substituicao = 0, isento = 0, naoTributado = 0;
+    std::array<qint64, 10> bases{};
+    bool conferido = false;
+};
+
 struct DiaResumo {
     std::optional<VendasResumo> vendas;
+    QList<AliquotaResumo> aliquotas;
+    std::optional<MapaResumo> mapa;
     QList<PagamentoResumo> pagamentos;
     QList<RecebivelResumo> recebiveis;
     QList<CaixaResumo> caixa;
@@ -529,6 +544,35 @@ int comandoResumo(const QStringList& args)
     while (q.next())
         dias[chave(q)].vendas = VendasResumo{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong(),
                                              q.value(6).toLongLong(), q.value(7).toString()};
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_SAIDA, NUM_PDV, ROUND(VAL_ICMS * 100, 0), SUM(ROUND(VAL_BC_ICMS * 100, 0)), "
+        "SUM(ROUND(VAL_DEB_ICMS_FISC * 100, 0)) FROM TAB_PRODUTO_PDV WHERE COALESCE(VAL_ICMS, 0) > 0 "
+        "GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4"));
+    while (q.next())
+        dias[chave(q)].aliquotas.append({q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+    q = consulta(QStringLiteral(
+        "SELECT COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COD_MR, NUM_REDUCAO_Z, ROUND(VAL_VENDA_BRUTA * 100, 0), "
+        "ROUND(COALESCE(VAL_IMPOSTO, 0) * 100, 0), ROUND(COALESCE(VAL_SUBSTITUICAO, 0) * 100, 0), "
+        "ROUND(COALESCE(VAL_ISENTO, 0) * 100, 0), ROUND(COALESCE(VAL_NAO_TRIBUT, 0) * 100, 0), FLG_CONFERIDO, "
+        "ROUND(COALESCE(VAL_BC_ICMS_0, 0) * 100, 0), ROUND(COALESCE(VAL_BC_ICMS_1, 0) * 100, 0), "
+        "ROUND(COALESCE(VAL_BC_ICMS_2, 0) * 100, 0), ROUND(COALESCE(VAL_BC_ICMS_3, 0) * 100, 0), "
+        "ROUND(COALESCE(VAL_BC_ICMS_4, 0) * 100, 0), ROUND(COALESCE(VAL_BC_ICMS_5, 0) * 100, 0), "
+        "ROUND(COALESCE(VAL_BC_ICMS_6, 0) * 100, 0), ROUND(COALESCE(VAL_BC_ICMS_7, 0) * 100, 0), "
+        "ROUND(COALESCE(VAL_BC_ICMS_8, 0) * 100, 0), ROUND(COALESCE(VAL_BC_ICMS_9, 0) * 100, 0) FROM TAB_MR"));
+    while (q.next()) {
+        MapaResumo m{q.value(3).toInt(), q.value(4).toInt(), q.value(5).toLongLong(), q.value(6).toLongLong(),
+                     q.value(7).toLongLong(), q.value(8).toLongLong(), q.value(9).toLongLong(), {},
+                     q.value(10).toString().trimmed() == QLatin1String("S")};
+        for (int n = 0; n < 10; ++n)
+            m.bases[n] = q.value(11 + n).toLongLong();
+        dias[chave(q)].mapa = m;
+    }
+    // The rate of each slot of the maps (the lowest rate bound to it).
+    QHash<int, qint64> aliquotaDaFaixa;
+    q = consulta(QStringLiteral("SELECT COD_BC_MR, MIN(ROUND(VAL_ICMS * 100, 0)) FROM TAB_TRIBUTACAO "
+                                "WHERE COD_BC_MR IS NOT NULL GROUP BY COD_BC_MR"));
+    while (q.next())
+        aliquotaDaFaixa.insert(q.value(0).toInt(), q.value(1).toLongLong());
     // A line paid in instalments one by one is one row per instalment: each holds its
     // instalment as received and the whole line as net, so the instalments count as received.
     q = consulta(QStringLiteral(
@@ -573,6 +617,35 @@ int comandoResumo(const QStringList& args)
                                       centavos(d.vendas->total), centavos(d.vendas->base), d.vendas->situacoes));
         else
             escrever(stdout, QStringLiteral("    Vendas (TAB_PRODUTO_PDV): nenhuma"));
+        for (const AliquotaResumo& a : d.aliquotas)
+            escrever(stdout, QStringLiteral("      alíquota %1%: base %2, ICMS %3")
+                                 .arg(centavos(a.aliquota), centavos(a.base), centavos(a.icms)));
+        if (d.mapa) {
+            const MapaResumo& m = *d.mapa;
+            escrever(stdout, QStringLiteral("    Mapa resumo (TAB_MR) nº %1%2: redução Z %3, venda bruta %4, ICMS %5, "
+                                            "substituição %6, isento %7, não tributado %8")
+                                 .arg(m.codMr)
+                                 .arg(m.conferido ? QStringLiteral(" (conferido)") : QString())
+                                 .arg(m.reducaoZ)
+                                 .arg(centavos(m.vendaBruta), centavos(m.imposto), centavos(m.substituicao),
+                                      centavos(m.isento), centavos(m.naoTributado)));
+            for (int n = 0; n < 10; ++n) {
+                if (m.bases[n] == 0)
+                    continue;
+                const auto aliquota = aliquotaDaFaixa.constFind(n);
+                qint64 vendida = 0;
+                for (const AliquotaResumo& a : d.aliquotas)
+                    if (aliquota != aliquotaDaFaixa.cend() && a.aliquota == *aliquota)
+                        vendida += a.base;
+                escrever(stdout, QStringLiteral("      faixa %1 (%2): ").arg(n).arg(
+                                     aliquota == aliquotaDaFaixa.cend() ? QStringLiteral("sem alíquota")
+                                                                        : centavos(*aliquota) + QLatin1Char('%'))
+                                     + conferencia(QStringLiteral("base do mapa"), m.bases[n],
+                                                   QStringLiteral("base das vendas"), vendida));
+            }
+        } else {
+            escrever(stdout, QStringLiteral("    Mapa resumo (TAB_MR): nenhum"));
+        }
 
         qint64 pagamentosVendas = 0, pagamentosAPrazo = 0, dinheiroVendas = 0;
         escrever(stdout, QStringLiteral("    Pagamentos (TAB_CUPOM_FINALIZADORA)%1").arg(d.pagamentos.isEmpty() ? QStringLiteral(": nenhum") : QStringLiteral(":")));
@@ -657,6 +730,23 @@ int comandoResumo(const QStringList& args)
                              .arg(q.value(2).toInt(), 6, 10, QLatin1Char('0'))
                              .arg(q.value(3).toInt())
                              .arg(q.value(4).toInt() == 1 ? QStringLiteral("inutilizado") : QStringLiteral("cancelado")));
+    }
+    if (linhas == 0)
+        escrever(stdout, QStringLiteral("  (nenhum)"));
+    escrever(stdout, QStringLiteral("Reprocessos agendados (TAB_FRENTE_REPROC):"));
+    q = consulta(QStringLiteral("SELECT DTA_CUPOM, NUM_PDV, NUM_CUPOM, TIPO_REPROC, FLG_CONCLUIDO, DES_MOTIVO "
+                                "FROM TAB_FRENTE_REPROC ORDER BY COD_REPROC"));
+    linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        escrever(stdout, QStringLiteral("  %1 PDV %2 cupom %3%4: %5")
+                             .arg(dataTexto(q.value(0).toDate()))
+                             .arg(q.value(1).toInt(), 3, 10, QLatin1Char('0'))
+                             .arg(q.value(2).toInt(), 6, 10, QLatin1Char('0'))
+                             .arg(q.value(3).toInt() == 1 ? QStringLiteral(" com o financeiro") : QString())
+                             .arg(q.value(4).toString().trimmed() == QLatin1String("S")
+                                      ? QStringLiteral("concluído, ") + q.value(5).toString().trimmed()
+                                      : QStringLiteral("pendente")));
     }
     if (linhas == 0)
         escrever(stdout, QStringLiteral("  (nenhum)"));
