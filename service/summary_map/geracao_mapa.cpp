@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace dravo {
 
 namespace {
@@ -114,6 +116,11 @@ FaixasMapa FaixasMapa::de(const QList<QString>& aliquotas, const std::function<i
     return f;
 }
 
+bool FaixasMapa::vazias() const
+{
+    return std::none_of(codigo.begin(), codigo.end(), [](const std::optional<int>& c) { return c && *c >= 0; });
+}
+
 GeracaoMapaResumo::GeracaoMapaResumo(Contexto& s, ConsultasMapa consultas) : m_s(s), m_c(std::move(consultas)) {}
 
 void GeracaoMapaResumo::configurarMapaResumo()
@@ -134,7 +141,7 @@ void GeracaoMapaResumo::configurarMapaResumo()
 
 void GeracaoMapaResumo::carregarFaixasSeVazias()
 {
-    if (!m_faixas.carregadas)
+    if (!m_faixas.carregadas || m_faixas.vazias())
         configurarMapaResumo();
 }
 

@@ -50,6 +50,9 @@ struct FaixasMapa {
     std::array<QString, 9> aliquota;
     bool carregadas = false;  // filled from a complete read of the rates
 
+    // No slot has a rate's code (nothing read yet, or no rate had a slot then).
+    bool vazias() const;
+
     // Fills the slots from the rates in table order: the slot of each rate from
     // slotDaAliquota (-1: none; 9 and above ignored); a later rate of the same slot
     // replaces the earlier. Raises what slotDaAliquota raises.
@@ -61,8 +64,8 @@ class GeracaoMapaResumo {
 public:
     GeracaoMapaResumo(Contexto& s, ConsultasMapa consultas);
 
-    // Loads the rate slots (at start). A failure is recorded and leaves them empty; they
-    // are loaded again before the first map.
+    // Loads the rate slots (at start). A failure is recorded and leaves them empty; empty
+    // slots are loaded again before a map is written.
     void configurarMapaResumo();
     const FaixasMapa& faixas() const { return m_faixas; }
 

@@ -44,7 +44,7 @@ void preparaMapa(AmbienteLoja& amb)
 }
 
 struct LojaMapa : LojaOnline {
-    LojaMapa() : LojaOnline(opcoesMapa())
+    explicit LojaMapa(const OpcoesLojaOnline& o = opcoesMapa()) : LojaOnline(o)
     {
         // A day closing of today at midnight must be ten minutes old.
         while (QTime::currentTime() < QTime(0, 11))
@@ -255,6 +255,24 @@ TEST(GeracaoMapa, RecusasDefinitivasMarcamOFechamentoLido)
             EXPECT_DOUBLE_EQ(l.coluna(1, QStringLiteral("VAL_IMPOSTO")).toDouble(), 1.23) << "the verified map stays";
         }
     }
+}
+
+// Slots that were empty at start (no rate had one yet) are read again before a map.
+TEST(GeracaoMapa, FaixasVaziasNaPartidaSaoLidasAntesDoMapa)
+{
+    DRAVO_EXIGE_BANCOS();
+    OpcoesLojaOnline o = LojaMapa::opcoesMapa();
+    o.antesDaPartida = [](AmbienteLoja& amb) {
+        preparaMapa(amb);
+        amb.executar(amb.bo(), QStringLiteral("UPDATE TAB_TRIBUTACAO SET COD_BC_MR = NULL"));
+    };
+    LojaMapa l(o);
+    l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_TRIBUTACAO SET COD_BC_MR = 4 WHERE COD_TRIBUTACAO = 1"));
+    l.diaDoTerminal1();
+    l.s->TimerMainTimer();
+    ASSERT_EQ(l.mapas(), 1) << l.listaTitulos().toStdString();
+    EXPECT_DOUBLE_EQ(l.coluna(1, QStringLiteral("VAL_BC_ICMS_4")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(l.coluna(1, QStringLiteral("VAL_IMPOSTO")).toDouble(), 18);
 }
 
 TEST(GeracaoMapa, FaixasDasAliquotas)
