@@ -557,3 +557,30 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+-- ---------------------------------------------------------------------------------
+-- Programmed refusals for the reprocessing without an operator: the removal of a
+-- sequence row (NOM_TABELA 'DELETE TAB_SEQ_CUPOM', COD_EAN the receipt number when
+-- given) and an activity-log row (NOM_TABELA 'TAB_LOG_ONLINE', COD_EAN the kind
+-- NUM_TIPO_LOG when given).
+-- ---------------------------------------------------------------------------------
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER TRG_TAB_SEQ_CUPOM_BD FOR TAB_SEQ_CUPOM
+ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('DELETE TAB_SEQ_CUPOM', OLD.NUM_SEQ);
+END^
+
+CREATE OR ALTER TRIGGER TRG_TAB_LOG_ONLINE_BI FOR TAB_LOG_ONLINE
+ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('TAB_LOG_ONLINE', NEW.NUM_TIPO_LOG);
+END^
+
+SET TERM ; ^
+
+COMMIT;

@@ -2,6 +2,7 @@
 
 #include "verificacoes_cupom.h"
 #include "service/core/contexto.h"
+#include "service/finance/bloqueios.h"
 #include "service/finance/instalacao.h"
 #include "service/reprocessing/reprocessos.h"
 #include "service/sales/cancelamentos.h"
@@ -10,6 +11,7 @@
 #include "service/sales/retorno_frente.h"
 #include "service/sales/tributacao.h"
 #include "service/summary_map/geracao_mapa.h"
+#include "service/summary_map/mapa_resumo.h"
 
 namespace dravo {
 
@@ -47,6 +49,18 @@ AcoesReprocesso acoesDeReprocesso(QuadroPassos& quadro, Contexto& s)
     };
     a.reabrirCupom = [&s](const QDate& data, LojaVexa loja, const QString& pdv, const QString& cupom) {
         return atualizaLVfrenteCOO(s, data, loja, pdv, cupom);
+    };
+    a.mapaConferido = [&s](const QDate& data, LojaPraxal loja, int pdv, bool* falhou) {
+        return verificaMapaConferido(s, data, loja, pdv, falhou);
+    };
+    a.tesourariaConferida = [&s](LojaPraxal loja, int pdv, const QDate& data, bool* falhou) {
+        return verificaTesourariaConferida(s, loja, pdv, data, falhou);
+    };
+    a.estoqueFechado = [&s](LojaPraxal loja, const QDate& data, bool* falhou) {
+        return BloqueiaFech(s, 0, loja, data, false, falhou);
+    };
+    a.mesFinanceiroFechado = [&s](LojaPraxal loja, const QDate& ultimoDiaMes, bool* falhou) {
+        return BloqueiaFechMensal(s, 2, loja, ultimoDiaMes, falhou);
     };
     return a;
 }

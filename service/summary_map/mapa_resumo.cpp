@@ -16,8 +16,10 @@ int BuscaCodBCMR(Contexto& s, const QString& ValICMS)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV)
+bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV, bool* falhou)
 {
+    if (falhou)
+        *falhou = false;
     try {
         QSqlQuery q = s.DM.gst().executar(QStringLiteral(" SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA "
                                                          "AND DTA_LANCAMENTO = :DTA_MOV AND NUM_PDV = :NUM_PDV AND "
@@ -31,6 +33,8 @@ bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, in
                            .titulo = QStringLiteral("verificaMapaConferido"),
                            .texto = QStringLiteral("Erro na function verificaMapaConferido"),
                            .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
+        if (falhou)
+            *falhou = true;
         return true;
     }
 }

@@ -17,7 +17,7 @@ int BuscaCodBCMR(Contexto& s, const QString& ValICMS);
 
 // Whether the store's map of that day and terminal was verified by staff
 // (FLG_CONFERIDO 'S'). True when it cannot be told (recorded): no reprocessing runs on a
-// day that cannot be checked.
-bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV);
+// day that cannot be checked; *falhou tells that case apart.
+bool verificaMapaConferido(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPDV, bool* falhou = nullptr);
 
 }  // namespace dravo

@@ -384,7 +384,17 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
         EXPECT_EQ(resumidas[i][1].toString(), vendidas[i][1].toString());
         EXPECT_EQ(resumidas[i][2].toString(), QString::number(vendidas[i][2].toDouble(), 'f', 2));
     }
-    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size()) << texto.toStdString();
+    // Three checks of the books per day and terminal, and one per rate slot of each summary map.
+    static const QRegularExpression faixa(QStringLiteral("\\n      faixa \\d "));
+    const qsizetype faixas = texto.count(faixa);
+    EXPECT_GT(faixas, 0) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size() + faixas) << texto.toStdString();
+    // Each closed day of a terminal has its map; the request of the demo was carried out.
+    EXPECT_EQ(texto.count(QStringLiteral("    Mapa resumo (TAB_MR) nº ")),
+              scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM ecf")).toInt())
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("cupom 000002 com o financeiro: concluído, Cupom reprocessado com sucesso")))
+        << texto.toStdString();
     for (const char* finalizadora : {"01 DINHEIRO", "02 CARTAO DE CREDITO", "03 CARTAO DE DEBITO", "04 CHEQUE",
                                      "05 CONVENIO", "06 CREDIARIO", "08 CARTAO PARCELADO LOJA"})
         EXPECT_TRUE(texto.contains(QStringLiteral("venda, finalizadora ") + QLatin1String(finalizadora)))

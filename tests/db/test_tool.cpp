@@ -337,8 +337,8 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
     const QDate seguinte(2025, 3, 6);
     const auto item = [&](int pdv, int cupom, int seq, double valor) {
         exec(bo.db(), QStringLiteral("INSERT INTO TAB_PRODUTO_PDV (COD_EAN, COD_LOJA, NUM_PDV, QTD_TOTAL_PRODUTO, "
-                                     "VAL_TOTAL_PRODUTO, DTA_SAIDA, VAL_BC_ICMS, DES_SITUACAO_TRIB, NUM_CUPOM_FISCAL, "
-                                     "NUM_SEQ_ITEM) VALUES ('789', 1, ?, 1, ?, ?, ?, 'T', ?, ?)"),
+                                     "VAL_TOTAL_PRODUTO, DTA_SAIDA, VAL_BC_ICMS, VAL_ICMS, DES_SITUACAO_TRIB, "
+                                     "NUM_CUPOM_FISCAL, NUM_SEQ_ITEM) VALUES ('789', 1, ?, 1, ?, ?, ?, 18, 'T', ?, ?)"),
              {pdv, valor, dia, valor, cupom, seq});
     };
     const auto pagamento = [&](const QDate& data, int pdv, int cupom, int seq, int finalizadora, int codTipo,
@@ -386,6 +386,18 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
     pagamento(dia, 2, 21, 1, 2, 11, 12.5, 0, 12.5);
     recebivel(2, 21, 1, 2, 12.5, dia.addDays(30));
     caixa(dia, 2, 21, 1, 11, "N", 2, 12.5);
+    // Terminal 1's summary map (slot 0 is the 18 % rate), verified; terminal 2 has none. A
+    // reprocessing request of terminal 1's card sale.
+    exec(bo.db(), QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, VAL_ICMS, COD_BC_MR) "
+                                 "VALUES (1, '01', 18, 0)"));
+    exec(bo.db(), QStringLiteral("INSERT INTO TAB_MR (COD_MR, COD_LOJA, NUM_PDV, DTA_LANCAMENTO, NUM_REDUCAO_Z, "
+                                 "VAL_VENDA_BRUTA, VAL_IMPOSTO, VAL_SUBSTITUICAO, VAL_ISENTO, VAL_NAO_TRIBUT, "
+                                 "VAL_BC_ICMS_0, VAL_BC_ICMS_1, FLG_CONFERIDO) VALUES (7, 1, 1, ?, 3, 140, 25.20, 0, 0, 0, "
+                                 "140, 0, 'S')"),
+         {dia});
+    exec(bo.db(), QStringLiteral("INSERT INTO TAB_FRENTE_REPROC (COD_LOJA, NUM_PDV, NUM_CUPOM, DTA_CUPOM, TIPO_REPROC, "
+                                 "FLG_CONCLUIDO) VALUES (1, 1, 11, ?, 1, 'N')"),
+         {dia});
     // The next day: a payment of a key without entity and no items; the till opened.
     pagamento(seguinte, 1, 30, 1, 9, 3, 5, 0, 5);
     caixa(seguinte, 1, 1, 1, 23, "S", 1, 150);
@@ -396,6 +408,10 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
         "Movimento na retaguarda, por dia e PDV:\n"
         "  05/03/2025 loja 1 PDV 001\n"
         "    Vendas (TAB_PRODUTO_PDV): 2 cupons, 3 itens, total 140.00, base ICMS 140.00, situações T\n"
+        "      alíquota 18.00%: base 140.00, ICMS 25.20\n"
+        "    Mapa resumo (TAB_MR) nº 7 (conferido): redução Z 3, venda bruta 140.00, ICMS 25.20, substituição 0.00, "
+        "isento 0.00, não tributado 0.00\n"
+        "      faixa 0 (18.00%): base do mapa 140.00, base das vendas 140.00: confere\n"
         "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
         "      venda, finalizadora 01 DINHEIRO: 1 linha, 1 cupom, recebido 60.00, troco 10.00, líquido 50.00\n"
         "      venda, finalizadora 03 CARTAO PARCELADO: 3 linhas, 1 cupom, recebido 90.00, troco 0.00, líquido 90.00\n"
@@ -413,6 +429,8 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
         "      dinheiro das vendas 50.00, caixa (vendas menos troco) 50.00: confere\n"
         "  05/03/2025 loja 1 PDV 002\n"
         "    Vendas (TAB_PRODUTO_PDV): 1 cupom, 1 item, total 25.00, base ICMS 25.00, situações T\n"
+        "      alíquota 18.00%: base 25.00, ICMS 4.50\n"
+        "    Mapa resumo (TAB_MR): nenhum\n"
         "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
         "      venda, finalizadora 02 CARTAO: 1 linha, 1 cupom, recebido 25.00, troco 0.00, líquido 25.00\n"
         "      cancelamento, finalizadora 02 CARTAO: 1 linha, 1 cupom, recebido 12.50, troco 0.00, líquido 12.50\n"
@@ -427,6 +445,7 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
         "      dinheiro das vendas 0.00, caixa (vendas menos troco) 0.00: confere\n"
         "  06/03/2025 loja 1 PDV 001\n"
         "    Vendas (TAB_PRODUTO_PDV): nenhuma\n"
+        "    Mapa resumo (TAB_MR): nenhum\n"
         "    Pagamentos (TAB_CUPOM_FINALIZADORA):\n"
         "      venda, finalizadora 09 (sem entidade): 1 linha, 1 cupom, recebido 5.00, troco 0.00, líquido 5.00\n"
         "    Recebíveis (TAB_FLUXO): nenhum\n"
@@ -439,4 +458,7 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
         "      dinheiro das vendas 0.00, caixa (vendas menos troco) 0.00: confere\n"
         "Cupons cancelados (TAB_CUPOM_CANCELADO):\n");
     EXPECT_TRUE(run.out.startsWith(esperado)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Reprocessos agendados (TAB_FRENTE_REPROC):\n"
+                                                "  05/03/2025 PDV 001 cupom 000011 com o financeiro: pendente\n")))
+        << run.out.toStdString();
 }

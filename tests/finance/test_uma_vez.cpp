@@ -7,7 +7,7 @@
 // written once whoever refuses them, with the heartbeat going on.
 
 #include "loja_online.h"
-#include "servidores_proprios.h"
+#include "quedas.h"
 
 #include "service/core/depuracao.h"
 #include "service/cycle/extensoes_ciclo.h"
@@ -376,119 +376,21 @@ void conferir(LojaPagamentos& l, const Linhas& esperadas)
     EXPECT_EQ(l.naoLidos("fpagtoCupom"), 0);
 }
 
-// Runs an action once, the n-th time the cycle traces that exact text: on the cycle's own
-// thread, before the statement that follows the trace point.
-class NoTraco {
-public:
-    NoTraco(LojaOnline& l, QString traco, int vez, std::function<void()> acao)
-    {
-        // LojaOnline's own handler, connected first, has just appended the text.
-        m_conexao = QObject::connect(&l.dep, &Depuracao::linha, [this, &l, traco, vez, acao](const QString&) {
-            if (m_aconteceu || l.tracos.isEmpty() || l.tracos.last() != traco || ++m_vistas < vez)
-                return;
-            m_aconteceu = true;
-            acao();
-        });
-    }
-    NoTraco(const NoTraco&) = delete;
-    NoTraco& operator=(const NoTraco&) = delete;
-    ~NoTraco() { QObject::disconnect(m_conexao); }
-    bool aconteceu() const { return m_aconteceu; }
-
-private:
-    QMetaObject::Connection m_conexao;
-    bool m_aconteceu = false;
-    int m_vistas = 0;
-};
-
-// A server of the test's own stopped (by process id) at a trace point, and started again
-// 1.5 s later while the service waits for it.
-class Queda {
-public:
-    Queda(LojaOnline& l, const QString& traco, int vez, std::function<void()> parar, std::function<void()> iniciar)
-        : m_gatilho(l, traco, vez, [this, parar = std::move(parar), iniciar = std::move(iniciar)] {
-              parar();
-              m_volta = std::thread([iniciar] {
-                  QThread::msleep(1500);
-                  iniciar();
-              });
-          })
-    {
-    }
-    ~Queda()
-    {
-        if (m_volta.joinable())
-            m_volta.join();
-    }
-    bool derrubou() const { return m_gatilho.aconteceu(); }
-
-private:
-    std::thread m_volta;
-    NoTraco m_gatilho;
-};
-
-// A test connection whose server went away and came back.
-void reabrir(QSqlDatabase db)
-{
-    db.close();
-    if (!db.open())
-        throw std::runtime_error(db.lastError().text().toStdString());
-}
-
-// A store whose back office is served by a Firebird server of the test's own. The file
-// the store was seeded in passes to that server, with the test's connection to it, just
-// before the service connects (the installation of the cycle's pieces comes right before
-// the service's start); the pieces installed are the service's own.
+// A store whose back office is served by a Firebird server of the test's own.
 struct LojaRetaguardaPropria : LojaPagamentos {
-    explicit LojaRetaguardaPropria(ServidorFirebirdProprio& fb) : LojaPagamentos(opcoesNoServidor(this, fb)) {}
-
-    static OpcoesLojaOnline opcoesNoServidor(LojaRetaguardaPropria* self, ServidorFirebirdProprio& fb)
+    explicit LojaRetaguardaPropria(ServidorFirebirdProprio& fb) : LojaPagamentos(opcoes(this, fb)) {}
+    static OpcoesLojaOnline opcoes(LojaRetaguardaPropria* self, ServidorFirebirdProprio& fb)
     {
         OpcoesLojaOnline o;
-        o.instalar = [self, &fb](QuadroPassos& q, Contexto& s) {
-            AmbienteLoja& amb = self->amb;
-            QSqlDatabase bo = amb.bo();
-            bo.close();
-            bo.setHostName(fb.host());
-            bo.setPort(fb.porta());
-            reabrir(bo);
-            VizirErro erro{};
-            VizirRecord r = VizirRecord::carregar(amb.caminhoVizir(), &erro);
-            if (erro != VizirErro::Nenhum)
-                throw std::runtime_error("VIZIR.XML da loja ilegível");
-            r.definirValor(1, QStringLiteral("%1:%2").arg(fb.host()).arg(fb.porta()));
-            r.definirValor(5, amb.caminhoRetaguarda());
-            amb.gravarVizir(r);
-            instalarPecasDoServico(q, s);
-        };
+        o.instalar = naRetaguardaPropria(self, fb);
         return o;
     }
 };
 
-// A store whose point-of-sale databases live on a MariaDB server of the test's own: the
-// store's environment takes its server from the test environment, pointed there while the
-// store is built.
+// A store whose point-of-sale databases live on a MariaDB server of the test's own.
 std::unique_ptr<LojaPagamentos> lojaComFrentePropria(ServidorMariaDbProprio& frente)
 {
-    const std::pair<const char*, QByteArray> valores[] = {
-        {"DRAVO_TEST_MYSQL_HOST", frente.host().toUtf8()},
-        {"DRAVO_TEST_MYSQL_PORT", QByteArray::number(frente.porta())},
-        {"DRAVO_TEST_MYSQL_USER", "dravo"},
-        {"DRAVO_TEST_MYSQL_PASSWORD", "dravo"},
-    };
-    QList<std::pair<const char*, QByteArray>> antes;
-    for (const auto& [nome, valor] : valores) {
-        antes.append({nome, qgetenv(nome)});
-        qputenv(nome, valor);
-    }
-    struct Restaurar {
-        const QList<std::pair<const char*, QByteArray>>& antes;
-        ~Restaurar()
-        {
-            for (const auto& [nome, valor] : antes)
-                qputenv(nome, valor);
-        }
-    } restaurar{antes};
+    const FrentePropria ambiente(frente);
     return std::make_unique<LojaPagamentos>();
 }
 
@@ -520,7 +422,7 @@ void carregarComQueda(LojaPagamentos& l, const PontoDeQueda& ponto, const std::f
     {
         Queda queda(l, ponto.traco, ponto.vez, parar, iniciar);
         l.ciclo();
-        ASSERT_TRUE(queda.derrubou()) << "trace not met: " << ponto.traco.toStdString();
+        ASSERT_TRUE(queda.caiu()) << "trace not met: " << ponto.traco.toStdString();
     }
     ASSERT_FALSE(esgotou()) << "the service did not get back to its server within 30 s of the outage";
     reabrirTeste();
