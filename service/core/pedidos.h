@@ -8,14 +8,18 @@
 
 #include "cupom_frente.h"
 
+#include <QDateTime>
+
 namespace dravo {
 
 class Contexto;
 
 struct PedidoCupom {
-    int numPedido = 0;            // FN_RetornaCodPedido; 0 without order
+    int numPedido = 0;            // FN_RetornaCodPedido (the order's NUM_PED_SEQ); 0 without order
     bool loteEncontrado = false;  // retornaLotePedido found the order row
     int codClassifVenda = 0;      // the order row's COD_CLASSIF_VENDA (0 when it has none)
+    int numPedidoRetaguarda = 0;  // the order row's NUM_PEDIDO
+    int codParceiro = 0;          // the order row's COD_PARCEIRO
 };
 
 class PedidosCupom {
@@ -27,6 +31,13 @@ public:
     virtual int loteDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/) { return 0; }
     // The order of the receipt's items of a terminal.
     virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
+    // The order's status written back (AtualizaStatusPedido: TIPO_RECEBIMENTO pTIPO, the
+    // date); pLoja is not used, terminal and receipt name the log entry. Until the orders
+    // piece is there, nothing is written.
+    virtual void AtualizaStatusPedido(Contexto& /*s*/, int /*pTIPO*/, LojaPraxal /*pLoja*/, int /*pPdv*/, int /*pCupom*/,
+                                      int /*pPedido*/, const QDateTime& /*pData*/)
+    {
+    }
     // The company rule (verificaRegraEcomm): more than one active back-office store shares
     // the store's CNPJ. Until the orders piece answers it, no store is under the rule.
     virtual bool regraEcommerce(Contexto& /*s*/) { return false; }

@@ -1,5 +1,8 @@
 #include "financeiro.h"
 
+#include "cadastro_automatico.h"
+#include "sintetico.h"
+
 #include "instalacao.h"
 #include "vencimentos.h"
 #include "service/core/contexto.h"
@@ -617,9 +620,29 @@ int Financeiro::RetornaCodConv(int CodCliente)
     }
 }
 
+namespace {
+
+// The receivables of synthetic entities and the registration of a cheque's customer.
+class ExtensoesFinanceiroServico : public ExtensoesFinanceiro {
+public:
+    void ProcessaFinSintetico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom,
+                              const LinhaPagamento& linha) override
+    {
+        dravo::ProcessaFinSintetico(s, estado, cupom, linha);
+    }
+    void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom,
+                            const LinhaPagamento& linha) override
+    {
+        dravo::CadastroAutomatico(s, estado, cupom, linha);
+    }
+};
+
+}  // namespace
+
 void instalarFinanceiro(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& estado)
 {
-    Financeiro& f = quadro.manter(std::make_unique<Financeiro>(s, estado));
+    ExtensoesFinanceiroServico& ext = quadro.manter(std::make_unique<ExtensoesFinanceiroServico>());
+    Financeiro& f = quadro.manter(std::make_unique<Financeiro>(s, estado, &ext));
     quadro.aoLigar([&f] { f.esquecer(); });
     quadro.antesDoCiclo([&f] {
         // Keys, entities, types and banks may have changed in the back office since the last cycle.

@@ -1,0 +1,7 @@
+#include "refaz_financeiro.h"
+
+namespace dravo {
+
+void instalarFinanceiroEmLote(QuadroPassos& /*quadro*/, Contexto& /*s*/, EstadoPagamentos& /*estado*/) {}
+
+}  // namespace dravo
