@@ -234,7 +234,7 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
         }
         // 2. A credit sale whose customer the back office does not know ends here.
         if (codCliPraxal == 0 && tipo != 1) {
-            if (tipo == 2 && m_s.cfg.campo(19).trimmed() == QLatin1String("1")) {
+            if (tipo == 2 && m_s.DM.StatusCli == 1) {
                 m_ext.CadastroAutomatico(m_s, m_estado, cupom, l);
             } else {
                 const QString texto = l.cod_cliente_convenio > 0
