@@ -25,6 +25,9 @@ struct PedidoCupom {
 class PedidosCupom {
 public:
     virtual ~PedidosCupom() = default;
+    // The questions below are asked of a receipt by its key (point-of-sale store, terminal,
+    // number, date). A service that cannot answer one records why and raises
+    // ErroRegistrado: the receipt is then held, never booked on a guess.
     // Back-office store the receipt is booked to (trataLojaEcommerce).
     virtual LojaPraxal lojaDoCupom(Contexto& s, const CupomFrente& c);
     // Order lot of the receipt (retornaLotePedido; 0 or less: none).
@@ -32,11 +35,13 @@ public:
     // The order of the receipt's items of a terminal.
     virtual PedidoCupom pedidoDoCupom(Contexto& /*s*/, const CupomFrente& /*c*/, int /*pdv*/) { return {}; }
     // The order's status written back (AtualizaStatusPedido: TIPO_RECEBIMENTO pTIPO, the
-    // date); pLoja is not used, terminal and receipt name the log entry. Until the orders
-    // piece is there, nothing is written.
-    virtual void AtualizaStatusPedido(Contexto& /*s*/, int /*pTIPO*/, LojaPraxal /*pLoja*/, int /*pPdv*/, int /*pCupom*/,
+    // date); pLoja is not used, terminal and receipt name the log entry. False when it
+    // could not be written (recorded): the caller leaves the receipt to be read again.
+    // Until the orders piece is there, nothing is written.
+    virtual bool AtualizaStatusPedido(Contexto& /*s*/, int /*pTIPO*/, LojaPraxal /*pLoja*/, int /*pPdv*/, int /*pCupom*/,
                                       int /*pPedido*/, const QDateTime& /*pData*/)
     {
+        return true;
     }
     // The company rule (verificaRegraEcomm): more than one active back-office store shares
     // the store's CNPJ. Until the orders piece answers it, no store is under the rule.

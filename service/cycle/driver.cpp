@@ -247,6 +247,9 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         if (const QString usuario = m_s.DM.dialeto().comandoUsuarioOnline(); !usuario.isEmpty())
             m_s.DM.gst().executar(usuario);
         dep.ModoDepuracao(QStringLiteral("4 - 91"));
+    } catch (const ErroRegistrado&) {
+        // Recorded where it happened (a look-up that could not answer); the receipt waits.
+        return fim("FIM - 49", Destino::Retido);
     } catch (const std::exception& e) {
         // A failure before the protected part leaves this receipt unread; the loop goes on.
         const QString msg = RegistroOcorrencias::textoExcecao(e);

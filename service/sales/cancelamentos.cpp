@@ -198,11 +198,13 @@ bool Cancelamentos::PR_CancVendaCoo(const QDate& pData, LojaPraxal pLoja, int pP
 
 bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, LojaPraxal pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
                                          bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
-                                         int pStatusCFE, std::optional<LojaVexa> pLojaFrente)
+                                         int pStatusCFE, std::optional<LojaVexa> pLojaFrente,
+                                         std::optional<LojaPraxal> pLojaFinanceiro)
 {
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
     const LojaVexa lojaFrente = pLojaFrente.value_or(s.estado.CodLojaVexa);
+    const LojaPraxal lojaFinanceiro = pLojaFinanceiro.value_or(pLoja);
     const ChaveCupom cupom{pLoja, pData, pPDV, pCUPOM};
 
     try {
@@ -283,7 +285,7 @@ bool Cancelamentos::cancelamentoVendaCOO(const QDate& pData, LojaPraxal pLoja, i
         }
 
         traco(s, QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
-        if (pDeletaFinanceiro && !cancelamentoFinanceiroCOO(s, QDateTime(pData, QTime(0, 0)), pLoja, pPDV, pCUPOM))
+        if (pDeletaFinanceiro && !cancelamentoFinanceiroCOO(s, QDateTime(pData, QTime(0, 0)), lojaFinanceiro, pPDV, pCUPOM))
             return false;
 
         if (!pDeletaTabSeqCupom) {
@@ -335,11 +337,18 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
             return true;
         }
 
+        // The store the cancelled receipt's items were booked under (an order of the
+        // e-commerce store books there); one that cannot be told was recorded and the
+        // cancelling receipt is read again.
+        CupomFrente cancelado = c;
+        cancelado.nrocupom = cupomFrente(cupom);
+        const LojaPraxal loja = s.pedidos().lojaDoCupom(s, cancelado);
+
         // Already cancelled means registered and reversed: a registration written for the
         // document alone (InsereCfe, when the terminal reported the cancelled document
         // before the cancelling receipt arrived) leaves the sale's items and stock to
         // this cancellation.
-        const QList<ParametroSql> chave{{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+        const QList<ParametroSql> chave{{QStringLiteral(":COD_LOJA"), loja},
                                         {QStringLiteral(":DTA"), c.dataproc},
                                         {QStringLiteral(":NUM_PDV"), pdv},
                                         {QStringLiteral(":NUM_CUPOM"), cupom}};
@@ -358,8 +367,11 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
                    == 0)
             return true;
         traco(s, QStringLiteral("14"));
-        return cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, pdv, cupom, deletaFinanceiro, false, c.CHAVE_NFE,
-                                    c.NUMERO_NFE, status, c.nroloja);
+        // The money stays where the finance steps booked it: under CodLoja.
+        return cancelamentoVendaCOO(c.dataproc, loja, pdv, cupom, deletaFinanceiro, false, c.CHAVE_NFE, c.NUMERO_NFE,
+                                    status, c.nroloja, s.estado.CodLoja);
+    } catch (const ErroRegistrado&) {
+        return false;
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("processaCancelamentoCupom"), false, e);
         return false;

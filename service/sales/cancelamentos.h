@@ -58,21 +58,27 @@ public:
     // (recorded; the caller goes on).
     bool PR_CancVendaCoo(const QDate& pData, LojaPraxal pLoja, int pPdv, int pCupom);
 
-    // Cancellation of one receipt (pLoja: back-office store): stock reversal, items and
-    // sequence rows in one transaction; then, after it, the sequence row written again as
-    // cancelled (the receipt marked read), the receivables when asked, and last the
-    // registration in TAB_CUPOM_CANCELADO (one row per receipt). pLojaFrente: the
-    // point-of-sale store of the receipt (CodLojaVexa when not given). False on error,
-    // also when a routine it calls failed (recorded there or here).
+    // Cancellation of one receipt (pLoja: back-office store its items were booked under):
+    // stock reversal, items and sequence rows in one transaction; then, after it, the
+    // sequence row written again as cancelled (the receipt marked read), the receivables
+    // when asked, and last the registration in TAB_CUPOM_CANCELADO (one row per receipt).
+    // pLojaFrente: the point-of-sale store of the receipt (CodLojaVexa when not given).
+    // pLojaFinanceiro: the store its money was booked under (pLoja when not given). False
+    // on error, also when a routine it calls failed (recorded there or here).
     bool cancelamentoVendaCOO(const QDate& pData, LojaPraxal pLoja, int pPDV, int pCUPOM, bool pDeletaFinanceiro,
                               bool pDeletaTabSeqCupom, const QString& pChaveNfe, const QString& pNumeroNfe,
-                              int pStatusCFE, std::optional<LojaVexa> pLojaFrente = std::nullopt);
+                              int pStatusCFE, std::optional<LojaVexa> pLojaFrente = std::nullopt,
+                              std::optional<LojaPraxal> pLojaFinanceiro = std::nullopt);
 
     // For the receipt under the cursor (a cancelling receipt, or one whose document is
     // cancelled or voided): which receipt is cancelled, and whether its receivables go.
     // Nothing happens when that receipt is already cancelled (registered and without item
     // rows); a cancelling receipt that names receipt 0 writes nothing and records a
-    // point-of-sale data warning. False when the cancellation failed (recorded).
+    // point-of-sale data warning. The cancelled receipt's items, stock, sequence rows and
+    // registration are those of the store it was booked under (the orders service: an
+    // e-commerce order's receipt is the e-commerce store's); its money is CodLoja's, where
+    // the payment lines, receivables and treasury book it. False when the cancellation
+    // failed (recorded), also when the store of the receipt cannot be told.
     bool processaCancelamentoCupom(const CupomFrente& c);
 
     // A whole day of a terminal ("0": the whole store) cancelled for reprocessing. Lines

@@ -3,10 +3,12 @@
 #include "cancelamentos.h"
 #include "documentos_fiscais.h"
 #include "itens.h"
+#include "pedidos_ecommerce.h"
 #include "tributacao.h"
 #include "service/core/contexto.h"
 #include "service/core/depuracao.h"
 #include "service/core/quadro_passos.h"
+#include "service/data/erros.h"
 
 #include <memory>
 
@@ -29,13 +31,19 @@ struct PecaVendas {
 
 void instalarVendas(QuadroPassos& quadro, Contexto& s)
 {
+    // The e-commerce orders answer the whole service through the context (it lets go of
+    // them when they go, with the table).
+    PedidosEcommerce& pedidos = quadro.manter(std::make_unique<PedidosEcommerce>(s));
+    s.definirPedidos(&pedidos);
     PecaVendas& v = quadro.manter(std::make_unique<PecaVendas>(s));
-    quadro.aoLigar([&v] {
+    quadro.aoLigar([&v, &pedidos] {
+        pedidos.esquecer();
         v.trib.SetSQL();
         v.itens.SetSQL();
     });
-    quadro.antesDoCiclo([&v] {
-        // The tax answers of the items are taken afresh after every check.
+    quadro.antesDoCiclo([&v, &pedidos] {
+        // The orders' answers, and the tax answers of the items, are taken afresh by every cycle.
+        pedidos.esquecer();
         v.itens.esquecerTributacoes();
         return v.trib.validaVinculoTributacoes();
     });
@@ -55,9 +63,17 @@ void instalarVendas(QuadroPassos& quadro, Contexto& s)
     });
     quadro.aoDesfazerCupom([&v, &s](const CupomFrente& c) {
         // A receipt interrupted by a connection failure: everything it may have written goes,
-        // its receivables and sequence rows too, so that it is carried again from scratch.
-        return v.canc.cancelamentoVendaCOO(c.dataproc, s.estado.CodLoja, c.numeroPdv(), c.numeroCupom(), true, true,
-                                           QString(), QStringLiteral("0"), 0, c.nroloja);
+        // its receivables and sequence rows too, so that it is carried again from scratch:
+        // its items and sequence row from the store they were booked under, its money from
+        // CodLoja. A store that cannot be told (recorded) leaves the undo undone.
+        LojaPraxal loja;
+        try {
+            loja = s.pedidos().lojaDoCupom(s, c);
+        } catch (const ErroRegistrado&) {
+            return false;
+        }
+        return v.canc.cancelamentoVendaCOO(c.dataproc, loja, c.numeroPdv(), c.numeroCupom(), true, true, QString(),
+                                           QStringLiteral("0"), 0, c.nroloja, s.estado.CodLoja);
     });
     quadro.registrar(PassoTrabalho::VarreduraCancelamentos,
                      [&v](LojaPraxal codLoja, const QDateTime& agora) { v.canc.ReprocessaCancelamento(codLoja, agora); });
