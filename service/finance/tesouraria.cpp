@@ -1,6 +1,7 @@
 #include "tesouraria.h"
 
 #include "instalacao.h"
+#include "retiradas.h"
 #include "service/core/contexto.h"
 #include "service/core/cupom_frente.h"
 #include "service/core/depuracao.h"
@@ -808,9 +809,9 @@ void instalarTesouraria(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& est
 
 void instalarTesouraria(QuadroPassos& quadro, Contexto& s, EstadoPagamentos& estado)
 {
-    // Withdrawals and vouchers are not built yet: the default extensions carry none.
-    ExtensoesTesouraria& semExtensoes = quadro.manter(std::make_unique<ExtensoesTesouraria>());
-    instalarTesouraria(quadro, s, estado, semExtensoes);
+    // With the point of sale's withdrawals and vouchers (and the withdrawals of the
+    // worker run's hourly pass).
+    instalarRetiradas(quadro, s, estado);
 }
 
 }  // namespace dravo

@@ -104,12 +104,15 @@ void UpdateLVFechamento(Contexto& s, const FechamentoFrente& f);
 // of the point of sale, carried after the openings and closings and after the
 // reinforcements of each payment row. Not built yet: the defaults do nothing, so no
 // withdrawal or voucher reaches the back office from here.
+// What the treasury calls per payment row besides its own movements; the service's are
+// the withdrawals and vouchers of service/finance/retiradas.* (a test may install none:
+// the defaults carry nothing).
 class ExtensoesTesouraria {
 public:
     virtual ~ExtensoesTesouraria() = default;
-    // Withdrawals (sangrias). Default: nothing is carried.
+    // Withdrawals (sangrias).
     virtual void PR_ProcessaSangria(Contexto& /*s*/) {}
-    // Vouchers issued instead of change. Default: nothing is carried.
+    // Vouchers issued instead of change.
     virtual void PR_ProcessaContaVale(Contexto& /*s*/) {}
 };
 

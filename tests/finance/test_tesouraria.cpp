@@ -141,7 +141,9 @@ TEST(Tesouraria, UmMovimentoPorMeioETrocoNaUltimaLinha)
     receipt("000003", 1, 80, 5);
     l.fpagtoCupom(QStringLiteral("000003"), 1, 1, 55, 500);
     l.fpagtoCupom(QStringLiteral("000003"), 2, 3, 30);
-    // 4: change given as a point-of-sale voucher: no change movement.
+    // 4: change given as a point-of-sale voucher: no change movement; the voucher itself
+    // is carried by the voucher transfer (the store's highest voucher key, 08, whose
+    // method is no voucher method: change proper, kind 2).
     receipt("000004", 1, 50, 5);
     l.fpagtoCupom(QStringLiteral("000004"), 1, 1, 55, 500);
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, valor) VALUES "
@@ -170,7 +172,7 @@ TEST(Tesouraria, UmMovimentoPorMeioETrocoNaUltimaLinha)
     const QStringList esperado{
         QStringLiteral("1 1 3 S 55.00 10 0"),  QStringLiteral("1 99 99 N 5.00 10 0"),
         QStringLiteral("3 1 3 S 55.00 10 0"),  QStringLiteral("3 99 99 N 5.00 30 0"),
-        QStringLiteral("4 1 3 S 55.00 10 0"),
+        QStringLiteral("4 1 3 S 55.00 10 0"),  QStringLiteral("4 99 99 N 5.00 80 2"),
         QStringLiteral("5 1 3 S 25.00 70 0"),  QStringLiteral("5 99 95 N 5.00 70 0"),
         QStringLiteral("6 1 3 S 25.00 80 0"),  QStringLiteral("6 99 99 N 5.00 80 2"),
         QStringLiteral("7 1 91 S 40.00 10 0"),
