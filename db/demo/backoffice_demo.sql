@@ -2,8 +2,9 @@
 -- (code 1, same CNPJ, active), its terminals, payment entities whose keys are the
 -- point of sale's payment references left-filled to two digits, tax codes bound to
 -- the point of sale's codes, the cash customer and the customers of the cheques, the
--- agreement and the store credit, movement types, banks, map numbering, holidays and one
--- reprocessing request.
+-- agreement and the store credit, movement types, banks, map numbering, holidays, one
+-- reprocessing request, the company's e-commerce store with one order, and an open title
+-- of a customer.
 -- TAB_LOJA.DTA_ABRE_DIA (the scrambled day opening) is written by dravo-db --demo.
 
 INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, COD_CIDADE, DES_SIGLA, MOD_ONLINE, NUM_PDV,
@@ -159,6 +160,24 @@ INSERT INTO TAB_BANCO (COD_BANCO) VALUES (999);
 
 -- Summary maps of the store are numbered from 1.
 INSERT INTO TAB_CONTROLE_FISCAL (COD_LOJA, NUM_MR) VALUES (1, 0);
+
+-- The company's e-commerce store: same CNPJ, store kind 3. Order 501 is one of its
+-- orders, picked up at terminal 2 (today's sale 000004): the sale's items and sequence
+-- row are booked to the e-commerce store.
+INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, COD_CIDADE, DES_SIGLA, MOD_ONLINE, NUM_PDV,
+                      TIPO_LOJA, NUM_VER_BD_R, FLG_DESATIVADA)
+VALUES (2, 'MERCADO DEMONSTRACAO LTDA - LOJA VIRTUAL', 'MERCADO DEMO ONLINE', '11222333000181', 3550308, 'SP', 'N',
+        0, 3, '1.0', 'N');
+INSERT INTO TAB_PEDIDO (NUM_PED_SEQ, COD_LOJA, NUM_PEDIDO, COD_LOTE, COD_PARCEIRO, TIPO_PARCEIRO, TIPO_RECEBIMENTO)
+VALUES (501, 2, 8501, NULL, 1, 0, 0);
+
+-- An open title of the store credit customer (1003): 50.00 of twenty days ago, which she
+-- pays at terminal 2 today.
+INSERT INTO TAB_FLUXO (COD_LOJA, TIPO_CONTA, TIPO_PARCEIRO, COD_PARCEIRO, DES_PARCEIRO, NUM_CGC_CPF, COD_ENTIDADE,
+                       DTA_EMISSAO, DTA_ENTRADA, DTA_VENCIMENTO, NUM_DOCTO, VAL_PARCELA, VAL_TOTAL_NF, NUM_PARCELA,
+                       QTD_PARCELA, FLG_QUITADO, FLG_LEITURA_VDA, NUM_PDV, NUM_CUPOM_FISCAL)
+VALUES (1, 1, 0, 1003, 'ANA SOUZA', '39053344705', 6, CURRENT_DATE - 20, CURRENT_DATE - 20, CURRENT_DATE + 20,
+        'CR000777', 50.00, 50.00, 1, 1, 'N', 'N', 2, 777);
 
 -- A reprocessing request, as the back office writes one: yesterday's sale 000002 of
 -- terminal 1 with its receivables. The first cycle carries the sale, cancels it at its

@@ -21,6 +21,10 @@
 -- exchange receipt 000010. Terminal 002: debit card and cash with change on one receipt
 -- (000004), an agreement sale (000005) and a store credit sale (000006).
 --
+-- Also today: a cheque of a customer the back office does not know (terminal 1,
+-- 000011), the pick-up of an e-commerce order with its change given as a voucher
+-- (terminal 2, 000004) and a customer paying an open title at terminal 2.
+--
 -- The back-office side of the same store is demo/backoffice_demo.sql: same CNPJ,
 -- payment keys 01 to 08, the customers of the cheques, the agreement and the store
 -- credit, tax codes 01 to 06, terminals 1 and 2.
@@ -275,6 +279,36 @@ VALUES (1, '002', CURDATE(), '000006', CURDATE() + INTERVAL 40 DAY);
 -- Receipt 000010 exchanges the payment of sale 000008.
 INSERT INTO itemtroca (nroloja, pdv, dataproc, nrocupom, item, pdv_origem, cupom_origem, data_origem)
 VALUES (1, '001', CURDATE(), '000010', 1, '001', '000008', CURDATE());
+
+-- Today at terminal 1, sale 000011 (a coffee, 18.90) paid by the cheque of a customer
+-- the back office does not know: a customer "CADASTRO AUTOMATICO" is registered for it.
+INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, codigocliente, lv, total, troco, tipooperacao, cupcancel,
+                   FlagFimCupom, FlagEstorno, CgcCliente, codVendedor, operador, HoraMinSeg, horafim, horaminsegtotal)
+VALUES (1, '001', CURDATE(), '000011', 0, 0, 18.90, 0, 1, 0, 1, 0, NULL, 0, '10', '12:10:00', '12:11:00', '00:01:00');
+INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, codigo, codinterno, barras, quantidade, valor,
+                   valororiginal, valorunitario, valordesc, acrescimo, tributaca, vendedor, horaminseg,
+                   JuroCartao, JuroCheque, Estornado)
+VALUES (1, '001', CURDATE(), '000011', 1, '7890000004015', 104, '7890000004015', 1.000, 18.90, 18.90, 18.90, 0, 0,
+        '1', 0, '12:10:20', 0, 0, 0);
+INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, Valor, troco)
+VALUES (1, '001', CURDATE(), '000011', 1, 5, 18.90, 0);
+INSERT INTO cheques (nroloja, pdv, dataproc, nrocupom, seqfpagto, banco, agencia, conta, nrocheque, cmc7, CpfCgc,
+                     datadep, supervisor)
+VALUES (1, '001', CURDATE(), '000011', 1, 237, '0456', '77777-1', '000088', NULL, '86288366757', NULL, NULL);
+
+-- Sale 000004 of terminal 2 is the pick-up of the e-commerce store's order 501; its change
+-- of 1.20 was given as a voucher.
+INSERT INTO pocket_pedidos (nroloja, pdv, nrocupom, datavenda, codigo_comanda)
+VALUES (1, '002', '000004', CURDATE(), 501);
+INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, operador, horaminseg, valor)
+VALUES (1, '002', CURDATE(), '000004', '20', '10:16:00', 1.20);
+
+-- Customer 1003 pays her open title CR000777 (50.00) at terminal 2.
+INSERT INTO titulos (codcliente, nrodocumento, dtemissao, valor, juros, valorrecebido, status)
+VALUES (1003, 'CR000777', CURDATE() - INTERVAL 20 DAY, 50.00, 0, 0, 'R');
+INSERT INTO receb_diversos (nroloja, Pdv, dataproc, NroCupom, Item, codcliente, barras, Valor, valor_doc, desconto,
+                            dtvencimento, codreceb, confirmada)
+VALUES (1, '002', CURDATE(), '000007', 1, 1003, 'CR000777', 50.00, 50.00, 0, CURDATE() + INTERVAL 20 DAY, 4, 1);
 
 -- The NFC-e of today's other sales, numbered as the ones above.
 INSERT INTO nfce (nroloja, PDV, DataProc, NroCupom, numero_nfe, chave_nfe, protocolo_nfe, vPIS, vCOFINS, Status,

@@ -445,6 +445,7 @@ struct ChaveResumo {
 struct VendasResumo {
     qint64 cupons = 0, itens = 0, total = 0, base = 0;
     QString situacoes;
+    std::map<int, std::pair<qint64, qint64>> porLoja;  // store -> receipts, total
 };
 
 struct PagamentoResumo {
@@ -510,8 +511,24 @@ int comandoResumo(const QStringList& args)
             throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
         return q;
     };
-    const auto chave = [](const QSqlQuery& q) {
-        return ChaveResumo{q.value(0).toInt(), q.value(1).toDate(), q.value(2).toInt()};
+    // Stores of one company (one CNPJ: the store and its e-commerce store) are summed
+    // under the lowest code: a sale booked to the e-commerce store is paid at the store.
+    QHash<int, int> grupoDaLoja;
+    {
+        QHash<QString, int> menorPorCnpj;
+        QList<std::pair<int, QString>> lojas;
+        QSqlQuery l = consulta(QStringLiteral("SELECT COD_LOJA, TRIM(NUM_CGC) FROM TAB_LOJA ORDER BY COD_LOJA"));
+        while (l.next()) {
+            lojas.append({l.value(0).toInt(), l.value(1).toString()});
+            if (!l.value(1).toString().isEmpty() && !menorPorCnpj.contains(l.value(1).toString()))
+                menorPorCnpj.insert(l.value(1).toString(), l.value(0).toInt());
+        }
+        for (const auto& [codigo, cnpj] : lojas)
+            grupoDaLoja.insert(codigo, menorPorCnpj.value(cnpj, codigo));
+    }
+    const auto chave = [&grupoDaLoja](const QSqlQuery& q) {
+        const int loja = q.value(0).toInt();
+        return ChaveResumo{grupoDaLoja.value(loja, loja), q.value(1).toDate(), q.value(2).toInt()};
     };
 
     // The entities, by code and by the store's payment key.
@@ -541,15 +558,38 @@ int comandoResumo(const QStringList& args)
         "SELECT COD_LOJA, DTA_SAIDA, NUM_PDV, COUNT(DISTINCT NUM_CUPOM_FISCAL), COUNT(*), "
         "SUM(ROUND(VAL_TOTAL_PRODUTO * 100, 0)), SUM(ROUND(VAL_BC_ICMS * 100, 0)), LIST(DISTINCT TRIM(DES_SITUACAO_TRIB)) "
         "FROM TAB_PRODUTO_PDV GROUP BY COD_LOJA, DTA_SAIDA, NUM_PDV"));
-    while (q.next())
-        dias[chave(q)].vendas = VendasResumo{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong(),
-                                             q.value(6).toLongLong(), q.value(7).toString()};
+    while (q.next()) {
+        std::optional<VendasResumo>& v = dias[chave(q)].vendas;
+        if (!v)
+            v = VendasResumo{};
+        v->cupons += q.value(3).toLongLong();
+        v->itens += q.value(4).toLongLong();
+        v->total += q.value(5).toLongLong();
+        v->base += q.value(6).toLongLong();
+        QStringList situacoes = v->situacoes.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& st : q.value(7).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!situacoes.contains(st))
+                situacoes << st;
+        situacoes.sort();
+        v->situacoes = situacoes.join(QLatin1Char(','));
+        v->porLoja[q.value(0).toInt()] = {q.value(3).toLongLong(), q.value(5).toLongLong()};
+    }
     q = consulta(QStringLiteral(
         "SELECT COD_LOJA, DTA_SAIDA, NUM_PDV, ROUND(VAL_ICMS * 100, 0), SUM(ROUND(VAL_BC_ICMS * 100, 0)), "
         "SUM(ROUND(VAL_DEB_ICMS_FISC * 100, 0)) FROM TAB_PRODUTO_PDV WHERE COALESCE(VAL_ICMS, 0) > 0 "
         "GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4"));
-    while (q.next())
-        dias[chave(q)].aliquotas.append({q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+    while (q.next()) {
+        QList<AliquotaResumo>& aliquotas = dias[chave(q)].aliquotas;
+        const AliquotaResumo a{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()};
+        const auto it = std::find_if(aliquotas.begin(), aliquotas.end(),
+                                     [&a](const AliquotaResumo& x) { return x.aliquota == a.aliquota; });
+        if (it == aliquotas.end()) {
+            aliquotas.append(a);
+        } else {
+            it->base += a.base;
+            it->icms += a.icms;
+        }
+    }
     q = consulta(QStringLiteral(
         "SELECT COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COD_MR, NUM_REDUCAO_Z, ROUND(VAL_VENDA_BRUTA * 100, 0), "
         "ROUND(COALESCE(VAL_IMPOSTO, 0) * 100, 0), ROUND(COALESCE(VAL_SUBSTITUICAO, 0) * 100, 0), "
@@ -617,6 +657,11 @@ int comandoResumo(const QStringList& args)
                                       centavos(d.vendas->total), centavos(d.vendas->base), d.vendas->situacoes));
         else
             escrever(stdout, QStringLiteral("    Vendas (TAB_PRODUTO_PDV): nenhuma"));
+        if (d.vendas && (d.vendas->porLoja.size() > 1 || !d.vendas->porLoja.count(k.loja)))
+            for (const auto& [loja, v] : d.vendas->porLoja)
+                escrever(stdout, QStringLiteral("      loja %1: %2, total %3")
+                                     .arg(loja)
+                                     .arg(contagem(v.first, "cupom", "cupons"), centavos(v.second)));
         for (const AliquotaResumo& a : d.aliquotas)
             escrever(stdout, QStringLiteral("      alíquota %1%: base %2, ICMS %3")
                                  .arg(centavos(a.aliquota), centavos(a.base), centavos(a.icms)));
@@ -694,6 +739,9 @@ int comandoResumo(const QStringList& args)
                                  .arg(c.entidade)
                                  .arg(nomeEntidade(c.entidade), c.entrada ? QStringLiteral("entrada") : QStringLiteral("saída"),
                                       centavos(c.total), contagem(c.movimentos, "movimento", "movimentos")));
+            // A voucher given instead of change leaves the till's cash as change would.
+            if (c.codTipo == 95)
+                caixaVendas -= c.entrada ? -c.total : c.total;
             if (!entidades.contains(c.entidade) || entidades.value(c.entidade).tipo != 0)
                 continue;
             saldoDinheiro += c.entrada ? c.total : -c.total;
@@ -730,6 +778,35 @@ int comandoResumo(const QStringList& args)
                              .arg(q.value(2).toInt(), 6, 10, QLatin1Char('0'))
                              .arg(q.value(3).toInt())
                              .arg(q.value(4).toInt() == 1 ? QStringLiteral("inutilizado") : QStringLiteral("cancelado")));
+    }
+    if (linhas == 0)
+        escrever(stdout, QStringLiteral("  (nenhum)"));
+    escrever(stdout, QStringLiteral("Títulos quitados no PDV (TAB_FLUXO):"));
+    q = consulta(QStringLiteral("SELECT DTA_QUITADA, COD_PARCEIRO, TRIM(DES_PARCEIRO), TRIM(NUM_DOCTO), "
+                                "ROUND(VAL_PARCELA * 100, 0), NUM_BORDERO FROM TAB_FLUXO WHERE FLG_QUITADO = 'S' AND "
+                                "COALESCE(NUM_BORDERO, 0) > 0 ORDER BY NUM_BORDERO"));
+    linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        escrever(stdout, QStringLiteral("  %1 cliente %2 %3, documento %4, %5, borderô %6")
+                             .arg(dataTexto(q.value(0).toDate()))
+                             .arg(q.value(1).toInt())
+                             .arg(q.value(2).toString(), q.value(3).toString(), centavos(q.value(4).toLongLong()))
+                             .arg(q.value(5).toInt()));
+    }
+    if (linhas == 0)
+        escrever(stdout, QStringLiteral("  (nenhum)"));
+    escrever(stdout, QStringLiteral("Clientes cadastrados automaticamente (TAB_CLIENTE):"));
+    q = consulta(QStringLiteral("SELECT COD_CLIENTE, TRIM(NUM_CGC), FLG_EMPRESA FROM TAB_CLIENTE WHERE DES_CLIENTE = "
+                                "'CADASTRO AUTOMATICO' ORDER BY COD_CLIENTE"));
+    linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        escrever(stdout, QStringLiteral("  %1 %2 %3")
+                             .arg(q.value(0).toInt())
+                             .arg(q.value(2).toString().trimmed() == QLatin1String("S") ? QStringLiteral("CNPJ")
+                                                                                          : QStringLiteral("CPF"),
+                                  q.value(1).toString()));
     }
     if (linhas == 0)
         escrever(stdout, QStringLiteral("  (nenhum)"));

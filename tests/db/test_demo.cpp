@@ -310,7 +310,8 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
     // card paid instalment by instalment; a cheque read by CMC-7 and accepted; a dated
     // cheque due on its deposit; the debit card the next day; the agreement with its code
     // on the customer's day 10; the store credit on the point of sale's date. The debit
-    // card sale whose payment was exchanged for cash has none.
+    // card sale whose payment was exchanged for cash has none; the cheque of the customer
+    // registered on the way is due as the store's other cheques.
     struct Titulo {
         int pdv, cupom, entidade, parcelas;
         double total;
@@ -319,7 +320,8 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
     };
     const QList<Titulo> titulos = {
         {1, 3, 2, 1, 37.89, 30, 30, ""},      {1, 4, 4, 1, 62.70, 0, 0, "S"},      {1, 5, 4, 1, 64.78, 30, 30, "N"},
-        {1, 6, 2, 1, 89.60, 30, 30, ""},      {1, 7, 8, 3, 104.69, 30, 90, ""},    {2, 3, 2, 1, 37.89, 30, 30, ""},
+        {1, 6, 2, 1, 89.60, 30, 30, ""},      {1, 7, 8, 3, 104.69, 30, 90, ""},    {1, 11, 4, 1, 18.90, 0, 0, "N"},
+        {2, 3, 2, 1, 37.89, 30, 30, ""},
         {2, 4, 3, 1, 20.00, 1, 1, ""},        {2, 5, 5, 1, 41.40, -1, -1, ""},     {2, 6, 6, 1, 68.70, 40, 40, "N"},
     };
     const auto fluxo = rows(bo.db(), QStringLiteral(
@@ -394,6 +396,15 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
               scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM ecf")).toInt())
         << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("cupom 000002 com o financeiro: concluído, Cupom reprocessado com sucesso")))
+        << texto.toStdString();
+    // The e-commerce order's sale is booked to the e-commerce store and paid at the store;
+    // the title paid at the till is settled; the unknown cheque holder is registered.
+    EXPECT_TRUE(texto.contains(QStringLiteral("      loja 2: 1 cupom, total 43.80\n"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("95 contra-vale, entidade 7 CONTRA VALE: saída de 1.20")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("cliente 1003 ANA SOUZA, documento CR000777, 50.00, borderô ")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Clientes cadastrados automaticamente (TAB_CLIENTE):\n  1000 CPF 86288366757\n")))
         << texto.toStdString();
     for (const char* finalizadora : {"01 DINHEIRO", "02 CARTAO DE CREDITO", "03 CARTAO DE DEBITO", "04 CHEQUE",
                                      "05 CONVENIO", "06 CREDIARIO", "08 CARTAO PARCELADO LOJA"})

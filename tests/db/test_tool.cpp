@@ -45,8 +45,10 @@ TEST(Tool, BackOfficeDemoOpensTodayAndTakesTheGivenCnpj)
                              QStringLiteral("12.345.678/0001-95")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ScopedConnection conn(openFirebird(file, uniqueConnectionName()));
-    const auto store = rows(conn.db(), QStringLiteral("SELECT DTA_ABRE_DIA, NUM_CGC FROM TAB_LOJA"));
+    const auto store = rows(conn.db(), QStringLiteral("SELECT DTA_ABRE_DIA, NUM_CGC FROM TAB_LOJA WHERE COD_LOJA = 1"));
     ASSERT_EQ(store.size(), 1);
+    // The company's e-commerce store shares its CNPJ.
+    EXPECT_EQ(scalar(conn.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA WHERE NUM_CGC = '12345678000195'")).toInt(), 2);
     EXPECT_EQ(dravo::Decrypt2(store[0][0].toString()),
               QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 07:00:00"));
     EXPECT_NE(store[0][0].toString(), dravo::Decrypt2(store[0][0].toString())) << "kept scrambled";
