@@ -584,3 +584,30 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+-- ---------------------------------------------------------------------------------
+-- Programmed refusals of a receivable's update or removal (NOM_TABELA
+-- 'UPDATE TAB_FLUXO' / 'DELETE TAB_FLUXO'): the day row of a synthetic entity written
+-- again, the observation of an order's receivable, the day's finance removed for a
+-- rebuild; so that a test can show such a write rolled back and recorded.
+-- ---------------------------------------------------------------------------------
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER TRG_TAB_FLUXO_BU FOR TAB_FLUXO
+ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('UPDATE TAB_FLUXO', NULL);
+END^
+
+CREATE OR ALTER TRIGGER TRG_TAB_FLUXO_BD FOR TAB_FLUXO
+ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE TST_VERIFICA_FALHA('DELETE TAB_FLUXO', NULL);
+END^
+
+SET TERM ; ^
+
+COMMIT;

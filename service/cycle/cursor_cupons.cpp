@@ -1,5 +1,7 @@
 #include "cursor_cupons.h"
 
+#include "service/finance/leitura_frente.h"
+
 #include "service/data/erros.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
@@ -16,9 +18,7 @@ bool cursorDeUmaLoja(const FormaCursor& forma)
 
 QString montarConsultaCursor(const FormaCursor& forma)
 {
-    QString sql = QStringLiteral(
-        "select cupom.codigocliente, cupom.nroloja, cupom.nrocupom, cupom.pdv, cupom.lv, cupom.total, "
-        "cupom.dataproc, cupom.lvretaguarda, cupom.tipooperacao, cupom.cupcancel, ");
+    QString sql = QStringLiteral("select ") + colunasCupomFrente() + QStringLiteral(", ");
     if (!forma.versaoComNfce) {
         // Older point of sale: no documents, so only finished receipts can be read.
         sql += QStringLiteral("'0' as NUM_FAB_SAT, '0' as numero_nfe, '0' as chave_nfe, '0' as vpis, '0' as vcofins, "
@@ -79,17 +79,7 @@ void CursorCupons::abrir()
         params.append({QStringLiteral(":NROLOJA"), m_ctx.estado.CodLojaVexa});
     QSqlQuery q = m_ctx.DMVexa.vexa().executar(m_consulta, params);
     while (q.next()) {
-        CupomFrente c;
-        c.codigocliente = q.value(0).toLongLong();
-        c.nroloja = LojaVexa(q.value(1).toInt());
-        c.nrocupom = q.value(2).toString();
-        c.pdv = q.value(3).toString();
-        c.lv = q.value(4).toInt();
-        c.total = q.value(5).toDouble();
-        c.dataproc = q.value(6).toDate();
-        c.lvretaguarda = q.value(7).toInt();
-        c.tipooperacao = q.value(8).toInt();
-        c.cupcancel = q.value(9).toInt();
+        CupomFrente c = lerCupomFrente(q);
         const auto texto = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
         c.NUM_FAB_SAT = texto(10);
         c.NUMERO_NFE = texto(11);
@@ -184,32 +174,8 @@ void CursorCupons::aoEntrar()
                                "itens.pdv = :pdv and itens.nroloja = :nroloja and itens.dataproc = :dataproc "
                                "order by itens.item"),
                 m_detalhes.itens);
-        const QString pagamentos = QStringLiteral(
-            "select fpagtoCupom.*, cupom.CgcCliente, cupom.codigocliente, cupom.tipooperacao, cupom.troco as troco_cupom, "
-            "cupom.total as total_cupom, cupom.codVendedor, cupom.operador, cupom.HoraMinSeg, cupom.horafim, "
-            "case when convenio.numparcelas > 0 then convenio.numparcelas when regtef.parcelas > 1 then regtef.parcelas "
-            "else 0 end as QUANT_PARC, "
-            "case when convenio.numparcelas > 0 then convenio.valorparcela "
-            "when regtef.parcelas > 1 then round(fpagtoCupom.Valor / regtef.parcelas, 2) else 0 end as QUANT_VAL_PARC, "
-            "cheques.banco, cheques.agencia, cheques.conta, cheques.nrocheque, cheques.cmc7, cheques.CpfCgc, "
-            "cheques.datadep, cheques.supervisor as supervisor_cheque, regtef.codbandeira, regtef.codrede, regtef.rede, "
-            "regtef.codestabelecimento, regtef.nrocartao, regtef.nsuhost, regtef.nsutrans, regtef.nsutransorig, "
-            "regtef.parcelas, regtef.supervisor as supervisor_tef, convenio.codconvenio, convenio.cpfcliente, "
-            "convenio.numparcelas, convenio.valorparcela, convenio.dataVencimento "
-            "from fpagtoCupom inner join cupom on (cupom.nroloja = fpagtoCupom.nroloja and cupom.pdv = fpagtoCupom.pdv "
-            "and cupom.dataproc = fpagtoCupom.dataproc and cupom.nrocupom = fpagtoCupom.nrocupom) "
-            "left join cheques on (cheques.nroloja = fpagtoCupom.nroloja and cheques.pdv = fpagtoCupom.pdv and "
-            "cheques.dataproc = fpagtoCupom.dataproc and cheques.nrocupom = fpagtoCupom.nrocupom and "
-            "cheques.seqfpagto = fpagtoCupom.sequencia) "
-            "left join regtef on (regtef.nroloja = fpagtoCupom.nroloja and regtef.pdv = fpagtoCupom.pdv and "
-            "regtef.DataProc = fpagtoCupom.dataproc and regtef.nrocupom = fpagtoCupom.nrocupom and "
-            "regtef.seqfpagtos = fpagtoCupom.sequencia) "
-            "left join convenio on (convenio.nroloja = fpagtoCupom.nroloja and convenio.pdv = fpagtoCupom.pdv and "
-            "convenio.dataproc = fpagtoCupom.dataproc and convenio.nrocupom = fpagtoCupom.nrocupom and "
-            "convenio.seqfpagtos = fpagtoCupom.sequencia) "
-            "where fpagtoCupom.nrocupom = :nrocupom and fpagtoCupom.pdv = :pdv and fpagtoCupom.nroloja = :nroloja "
-            "and fpagtoCupom.dataproc = :dataproc and cupom.lvretaguarda = 0 and fpagtoCupom.lvretaguarda = 0 "
-            "order by fpagtoCupom.sequencia");
+        // The lines of a receipt not carried yet.
+        const QString pagamentos = consultaLinhasPagamento(true);
         ler(pagamentos, m_detalhes.finalizadoras);
         if (c.tipooperacao == 6)
             ler(QStringLiteral("select * from itemtroca where itemtroca.nroloja = :nroloja and itemtroca.pdv = :pdv and "

@@ -24,37 +24,6 @@ namespace {
 
 const QString kNomeCadastro = QStringLiteral("CADASTRO AUTOMATICO");
 
-// The entity of the line's payment key for the store, as the receivables read it.
-struct EntidadeCheque {
-    int COD_ENTIDADE = 0, COD_CONDICAO = 0, NUM_CONDICAO = 0, NUM_DIA_BASE = 0;
-    QVariant COD_CATEGORIA, COD_SUBCATEGORIA, COD_BANCO, DES_CC;
-};
-
-EntidadeCheque entidadeDaTecla(Conexao& gst, const QString& tecla, LojaPraxal loja)
-{
-    EntidadeCheque e;
-    QSqlQuery& q = gst.mantida(QStringLiteral(
-                                   "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE_LOJA.COD_CONDICAO, "
-                                   "TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE, TAB_ENTIDADE.COD_CATEGORIA, "
-                                   "TAB_ENTIDADE.COD_SUBCATEGORIA, TAB_ENTIDADE_LOJA.COD_BANCO, TAB_ENTIDADE_LOJA.DES_CC "
-                                   "FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON TAB_ENTIDADE_LOJA.COD_ENTIDADE = "
-                                   "TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA AND "
-                                   "TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"))
-                       .executar({{QStringLiteral(":DES_TECLA"), tecla}, {QStringLiteral(":COD_LOJA"), loja}});
-    if (q.next()) {
-        e.COD_ENTIDADE = q.value(0).toInt();
-        e.COD_CONDICAO = q.value(1).toInt();
-        e.NUM_CONDICAO = q.value(2).toInt();
-        e.NUM_DIA_BASE = q.value(3).toInt();
-        e.COD_CATEGORIA = q.value(4);
-        e.COD_SUBCATEGORIA = q.value(5);
-        e.COD_BANCO = q.value(6);
-        e.DES_CC = q.value(7);
-    }
-    q.finish();
-    return e;
-}
-
 }  // namespace
 
 DocumentoCheque documentoDoCheque(const QString& texto)
@@ -193,7 +162,7 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
     }
 
     // 7. The cheque's receivable for the new customer.
-    const EntidadeCheque ent = entidadeDaTecla(gst, estado.Finaliz, loja);
+    const CondicaoEntidade ent = condicaoEntidade(s, loja, estado.CodEntPraxal);
     const QDate movimento = l.dataproc;
     QStringList colunas;
     QList<ParametroSql> params;

@@ -1,6 +1,7 @@
 #include "cancelamento_financeiro.h"
 
 #include "bloqueios.h"
+#include "sintetico.h"
 #include "service/data/conexao.h"
 #include "service/data/erros.h"
 #include "service/core/depuracao.h"
@@ -32,14 +33,16 @@ bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, LojaPraxal p
 
             traco(QStringLiteral("cancelamentoFinanceiroCOO - Deleta TAB_FLUXO"));
             // Only titles the back office has not touched, and none of a receipt with a
-            // settled instalment or referred to by another title.
+            // settled instalment or referred to by another title. The day row of a
+            // synthetic entity (no finance sequence) carries the number of the receipt that
+            // opened it but holds the whole day's: it is written again below.
             gst.executar(
                 QStringLiteral(
                     "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV "
                     "AND DTA_ENTRADA = :DTA_ENTRADA AND COD_LOJA = :COD_LOJA "
                     "AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = 'N' AND TIPO_PARCEIRO IN (0, 3) AND TIPO_CONTA = 1 "
                     "AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = 'N' AND NUM_NF = 0 AND FLG_ELETRONICO = 'N' "
-                    "AND COD_MOTIVO IS NULL "
+                    "AND COD_MOTIVO IS NULL AND (NUM_SEQ_FIN IS NOT NULL OR TIPO_PARCEIRO <> 3) "
                     "AND NOT EXISTS (SELECT 1 FROM TAB_FLUXO Q WHERE Q.DTA_ENTRADA = :Q_DTA_ENTRADA "
                     "AND Q.COD_LOJA = :Q_COD_LOJA AND Q.NUM_PDV = :Q_NUM_PDV AND Q.NUM_CUPOM_FISCAL = :Q_NUM_CUPOM_FISCAL "
                     "AND Q.QTD_PARCELA > 1 AND Q.FLG_QUITADO = 'S') "
@@ -74,6 +77,10 @@ bool cancelamentoFinanceiroCOO(Contexto& s, const QDateTime& pData, LojaPraxal p
                           {QStringLiteral(":num_pdv"), pPDV},
                           {QStringLiteral(":dta_venda"), venda},
                           {QStringLiteral(":cod_loja"), pLoja}});
+
+            // The day's synthetic receivables without this receipt's payments.
+            traco(QStringLiteral("cancelamentoFinanceiroCOO - Recalcula financeiro sintetico"));
+            recalculaSinteticosDoDia(s, pLoja, venda);
             tr.confirmar();
         }
         return true;

@@ -310,4 +310,29 @@ void AtualizaFinalizadoraCupomFiscal(Contexto& s, const CupomFrente& cupom, cons
     }
 }
 
+CondicaoEntidade condicaoEntidade(Contexto& s, LojaPraxal loja, int codEntidade)
+{
+    CondicaoEntidade e;
+    QSqlQuery& q = s.DM.gst()
+                       .mantida(QStringLiteral(
+                           "SELECT TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.COD_CONDICAO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE, "
+                           "TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, TAB_ENTIDADE_LOJA.COD_BANCO, "
+                           "TAB_ENTIDADE_LOJA.DES_CC FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
+                           "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE.COD_ENTIDADE = "
+                           ":COD_ENTIDADE AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"))
+                       .executar({{QStringLiteral(":COD_ENTIDADE"), codEntidade}, {QStringLiteral(":COD_LOJA"), loja}});
+    if (proximaLinha(q)) {
+        e.COD_ENTIDADE = codEntidade;
+        e.NUM_CONDICAO = q.value(0).toInt();
+        e.COD_CONDICAO = q.value(1).toInt();
+        e.NUM_DIA_BASE = q.value(2).toInt();
+        e.COD_CATEGORIA = q.value(3);
+        e.COD_SUBCATEGORIA = q.value(4);
+        e.COD_BANCO = q.value(5);
+        e.DES_CC = q.value(6);
+    }
+    q.finish();
+    return e;
+}
+
 }  // namespace dravo

@@ -93,6 +93,14 @@ std::optional<int> verificaCupomTrocaFinalizadora(Contexto& s, LojaVexa pLoja, i
 // the row it chose in estado.CliCodCliPraxal and that row's agreement in CodConvenio
 // (both empty / 0 when none was chosen).
 int BuscaCodigoClientePraxal(Contexto& s, EstadoPagamentos& estado, const QString& CodCliente, const QString& CGC);
+// What a receivable takes from an entity for a store (TAB_ENTIDADE with its
+// TAB_ENTIDADE_LOJA row): condition, category, bank and account; zeros and nulls when the
+// store has no such row. Raises on a database failure.
+struct CondicaoEntidade {
+    int COD_ENTIDADE = 0, NUM_CONDICAO = 0, COD_CONDICAO = 0, NUM_DIA_BASE = 0;
+    QVariant COD_CATEGORIA, COD_SUBCATEGORIA, COD_BANCO, DES_CC;
+};
+CondicaoEntidade condicaoEntidade(Contexto& s, LojaPraxal loja, int codEntidade);
 // The company's cash-sale partner (TAB_PARAMETRO_EMPRESA.COD_PARCEIRO); 0 when none.
 int RetornaClienteAVista(Contexto& s);
 // A finished payment line: prepares the point-of-sale mark of the receipt's payment
