@@ -81,7 +81,7 @@ VALUES (8, 'CARTAO PARCELADO LOJA', 1, 1, 8, '1', 0);
 
 -- The store's keys: meiospagto.referencia 1 to 8 left-filled to two digits.
 -- Credit card: due 30 days after the sale, 2.5% fee, paid at once by the
--- administrator; debit card: next day, 1.2%; cheque: on the day unless dated
+-- administrator, booked in summary (one receivable per day for the administrator); debit card: next day, 1.2%; cheque: on the day unless dated
 -- (deposited in bank 341); agreement: 30 days, or the customer's own day; store credit
 -- (key 06): the point of sale's due date; the store's instalment card: one receivable
 -- per instalment, 3.5%.
@@ -90,7 +90,7 @@ INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, 
 VALUES (1, 1, '01', 1, 0, 'N', NULL, NULL, 0, NULL, 0, 'N');
 INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
                                COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
-VALUES (2, 1, '02', 2, 30, 'N', 341, '12345-6', 2.5, 1, 0, 'S');
+VALUES (2, 1, '02', 2, 30, 'S', 341, '12345-6', 2.5, 1, 0, 'S');
 INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, FLG_SINTETICO,
                                COD_BANCO, DES_CC, PER_TAXA, COD_FORNECEDOR, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM)
 VALUES (3, 1, '03', 2, 1, 'N', 341, '12345-6', 1.2, 1, 0, 'S');

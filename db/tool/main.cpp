@@ -628,7 +628,7 @@ int comandoResumo(const QStringList& args)
     // The receivables the reading of the sales wrote.
     q = consulta(QStringLiteral(
         "SELECT COD_LOJA, DTA_ENTRADA, NUM_PDV, COALESCE(COD_ENTIDADE, 0), COUNT(*), SUM(ROUND(VAL_PARCELA * 100, 0)), "
-        "MIN(DTA_VENCIMENTO), MAX(DTA_VENCIMENTO) FROM TAB_FLUXO WHERE FLG_LEITURA_VDA = 'S' "
+        "MIN(DTA_VENCIMENTO), MAX(DTA_VENCIMENTO) FROM TAB_FLUXO WHERE FLG_LEITURA_VDA = 'S' AND NUM_SEQ_FIN IS NOT NULL "
         "GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4"));
     while (q.next())
         dias[chave(q)].recebiveis.append({q.value(3).toInt(), q.value(4).toLongLong(), q.value(5).toLongLong(),
@@ -765,6 +765,38 @@ int comandoResumo(const QStringList& args)
                              + conferencia(QStringLiteral("dinheiro das vendas"), dinheiroVendas,
                                            QStringLiteral("caixa (vendas menos troco)"), caixaVendas));
     }
+
+    // Synthetic entities: one receivable per store, day and entity, against the day's
+    // payments of that entity on every terminal (receipts registered as cancelled and the
+    // lines of cancelling receipts left out).
+    escrever(stdout, QStringLiteral("Recebíveis sintéticos (TAB_FLUXO, um por dia e entidade):"));
+    std::map<std::tuple<qint64, int, int>, std::pair<qint64, qint64>> sinteticos;  // (day, store, entity) -> row, payments
+    q = consulta(QStringLiteral("SELECT COD_LOJA, DTA_ENTRADA, COD_ENTIDADE, SUM(ROUND(VAL_PARCELA * 100, 0)) FROM TAB_FLUXO "
+                                "WHERE FLG_LEITURA_VDA = 'S' AND NUM_SEQ_FIN IS NULL AND TIPO_PARCEIRO = 3 "
+                                "GROUP BY 1, 2, 3"));
+    while (q.next())
+        sinteticos[{q.value(1).toDate().toJulianDay(), q.value(0).toInt(), q.value(2).toInt()}].first += q.value(3).toLongLong();
+    q = consulta(QStringLiteral(
+        "SELECT F.COD_LOJA, F.DTA_VENDA, F.COD_FINALIZADORA, SUM(ROUND(CASE WHEN COALESCE(F.QTD_PARCELA, 1) > 1 THEN "
+        "COALESCE(F.VAL_RECEBIDO, 0) ELSE COALESCE(F.VAL_LIQUIDO, 0) + COALESCE(F.VAL_TROCO, 0) END * 100, 0)) "
+        "FROM TAB_CUPOM_FINALIZADORA F WHERE COALESCE(F.COD_TIPO, 0) <> 11 AND NOT EXISTS (SELECT 1 FROM TAB_CUPOM_CANCELADO C WHERE "
+        "C.COD_LOJA = F.COD_LOJA AND C.DTA_SEQ = F.DTA_VENDA AND C.NUM_PDV = F.NUM_PDV AND C.NUM_SEQ = F.NUM_CUPOM_FISCAL) "
+        "GROUP BY 1, 2, 3"));
+    while (q.next()) {
+        const std::optional<int> entidade = entidadeDaTecla(q.value(0).toInt(), q.value(2).toInt());
+        if (entidade && entidades.value(*entidade).sintetica)
+            sinteticos[{q.value(1).toDate().toJulianDay(), q.value(0).toInt(), *entidade}].second += q.value(3).toLongLong();
+    }
+    for (const auto& [k, v] : sinteticos)
+        escrever(stdout, QStringLiteral("  %1 loja %2 entidade %3 %4: ")
+                             .arg(dataTexto(QDate::fromJulianDay(std::get<0>(k))))
+                             .arg(std::get<1>(k))
+                             .arg(std::get<2>(k))
+                             .arg(nomeEntidade(std::get<2>(k)))
+                             + conferencia(QStringLiteral("título do dia"), v.first, QStringLiteral("pagamentos do dia"),
+                                           v.second));
+    if (sinteticos.empty())
+        escrever(stdout, QStringLiteral("  (nenhum)"));
 
     escrever(stdout, QStringLiteral("Cupons cancelados (TAB_CUPOM_CANCELADO):"));
     q = consulta(QStringLiteral("SELECT DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CFE, TIPO_CUPOM FROM TAB_CUPOM_CANCELADO "

@@ -42,8 +42,8 @@ struct ChaveDia {
 
 bool nada(double valor) { return qRound64(valor * 100) == 0; }
 
-// What the day's payment lines of a key amount to, receipts registered as cancelled left
-// out. A line holds its whole amount as VAL_RECEBIDO per instalment when it was split
+// What the day's payment lines of a key amount to, receipts registered as cancelled and
+// the lines of cancelling receipts (operation 11) left out. A line holds its whole amount as VAL_RECEBIDO per instalment when it was split
 // into instalments, else as its net amount plus the change it gave (an administrator
 // paying an instalment sale at once is recorded net of the change).
 double totalDoDia(Contexto& s, LojaPraxal loja, const QDate& dia, qint64 codFinalizadora)
@@ -53,10 +53,10 @@ double totalDoDia(Contexto& s, LojaPraxal loja, const QDate& dia, qint64 codFina
     const QString sql =
         QStringLiteral("SELECT SUM(CASE WHEN %1 > 1 THEN %2 ELSE %3 + %4 END) FROM TAB_CUPOM_FINALIZADORA F "
                        "WHERE F.COD_LOJA = :COD_LOJA AND F.DTA_VENDA = :DTA_VENDA AND F.COD_FINALIZADORA = :COD_FINALIZADORA "
-                       "AND NOT EXISTS (SELECT 1 FROM TAB_CUPOM_CANCELADO C WHERE C.COD_LOJA = F.COD_LOJA AND "
+                       "AND %5 <> 11 AND NOT EXISTS (SELECT 1 FROM TAB_CUPOM_CANCELADO C WHERE C.COD_LOJA = F.COD_LOJA AND "
                        "C.DTA_SEQ = F.DTA_VENDA AND C.NUM_PDV = F.NUM_PDV AND C.NUM_SEQ = F.NUM_CUPOM_FISCAL)")
             .arg(d.nuloComo(QStringLiteral("F.QTD_PARCELA"), QStringLiteral("1")), zero("F.VAL_RECEBIDO"),
-                 zero("F.VAL_LIQUIDO"), zero("F.VAL_TROCO"));
+                 zero("F.VAL_LIQUIDO"), zero("F.VAL_TROCO"), zero("F.COD_TIPO"));
     QSqlQuery& q = s.DM.gst().mantida(sql).executar({{QStringLiteral(":COD_LOJA"), loja},
                                                      {QStringLiteral(":DTA_VENDA"), dia},
                                                      {QStringLiteral(":COD_FINALIZADORA"), codFinalizadora}});

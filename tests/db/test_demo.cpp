@@ -318,16 +318,16 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
         int primeiro, ultimo;  // due, days after today; -1: day 10 of a later month
         const char* aceite;
     };
+    // The credit card is booked in summary: its day rows are checked below.
     const QList<Titulo> titulos = {
-        {1, 3, 2, 1, 37.89, 30, 30, ""},      {1, 4, 4, 1, 62.70, 0, 0, "S"},      {1, 5, 4, 1, 64.78, 30, 30, "N"},
-        {1, 6, 2, 1, 89.60, 30, 30, ""},      {1, 7, 8, 3, 104.69, 30, 90, ""},    {1, 11, 4, 1, 18.90, 0, 0, "N"},
-        {2, 3, 2, 1, 37.89, 30, 30, ""},
-        {2, 4, 3, 1, 20.00, 1, 1, ""},        {2, 5, 5, 1, 41.40, -1, -1, ""},     {2, 6, 6, 1, 68.70, 40, 40, "N"},
+        {1, 4, 4, 1, 62.70, 0, 0, "S"},       {1, 5, 4, 1, 64.78, 30, 30, "N"},    {1, 7, 8, 3, 104.69, 30, 90, ""},
+        {1, 11, 4, 1, 18.90, 0, 0, "N"},      {2, 4, 3, 1, 20.00, 1, 1, ""},       {2, 5, 5, 1, 41.40, -1, -1, ""},
+        {2, 6, 6, 1, 68.70, 40, 40, "N"},
     };
     const auto fluxo = rows(bo.db(), QStringLiteral(
                                          "SELECT NUM_PDV, NUM_CUPOM_FISCAL, COD_ENTIDADE, COUNT(*), SUM(VAL_PARCELA), "
                                          "MIN(DTA_VENCIMENTO), MAX(DTA_VENCIMENTO), MAX(COALESCE(FLG_ACEITE, '')), "
-                                         "MAX(COALESCE(COD_CONVENIO, 0)) FROM TAB_FLUXO WHERE DTA_ENTRADA = ? "
+                                         "MAX(COALESCE(COD_CONVENIO, 0)) FROM TAB_FLUXO WHERE DTA_ENTRADA = ? AND NUM_SEQ_FIN IS NOT NULL "
                                          "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
                             {hoje});
     ASSERT_EQ(fluxo.size(), titulos.size());
@@ -386,11 +386,18 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
         EXPECT_EQ(resumidas[i][1].toString(), vendidas[i][1].toString());
         EXPECT_EQ(resumidas[i][2].toString(), QString::number(vendidas[i][2].toDouble(), 'f', 2));
     }
-    // Three checks of the books per day and terminal, and one per rate slot of each summary map.
+    // Three checks of the books per day and terminal, one per rate slot of each summary
+    // map, and one per day of the credit card booked in summary: the day's sales paid by
+    // credit card that were not cancelled (yesterday terminal 2's was).
     static const QRegularExpression faixa(QStringLiteral("\\n      faixa \\d "));
     const qsizetype faixas = texto.count(faixa);
     EXPECT_GT(faixas, 0) << texto.toStdString();
-    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size() + faixas) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size() + faixas + 3) << texto.toStdString();
+    for (const auto& [dias, total] : {std::pair{2, "75.78"}, {1, "37.89"}, {0, "165.38"}})
+        EXPECT_TRUE(texto.contains(QStringLiteral("  %1 loja 1 entidade 2 CARTAO DE CREDITO: título do dia %2, pagamentos "
+                                                  "do dia %2: confere\n")
+                                       .arg(hoje.addDays(-dias).toString(QStringLiteral("dd/MM/yyyy")), QLatin1String(total))))
+            << dias << texto.toStdString();
     // Each closed day of a terminal has its map; the request of the demo was carried out.
     EXPECT_EQ(texto.count(QStringLiteral("    Mapa resumo (TAB_MR) nº ")),
               scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM ecf")).toInt())

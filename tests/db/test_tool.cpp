@@ -458,6 +458,8 @@ TEST(Tool, SummaryShowsEachDayAndTerminalAndWhetherTheBooksAgree)
         "      vendas 0.00, pagamentos das vendas menos o troco 5.00: diferença de -5.00\n"
         "      recebíveis 0.00, pagamentos a prazo 0.00: confere\n"
         "      dinheiro das vendas 0.00, caixa (vendas menos troco) 0.00: confere\n"
+        "Recebíveis sintéticos (TAB_FLUXO, um por dia e entidade):\n"
+        "  (nenhum)\n"
         "Cupons cancelados (TAB_CUPOM_CANCELADO):\n");
     EXPECT_TRUE(run.out.startsWith(esperado)) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Reprocessos agendados (TAB_FRENTE_REPROC):\n"

@@ -103,8 +103,8 @@ QString numeroCancelamento(QChar venda) { return QStringLiteral("00009%1").arg(v
 }  // namespace
 
 // Each step is one cycle, after the receipts it names were written: "A" a sale written,
-// "~A" the receipt that cancels A written, "^A" (or "^~A") that receipt read again,
-// "!A" a sale whose sequence row is refused once (held with its money written, carried by
+// "~A" the receipt that cancels A written ("-A" the same listing A's own payments), "^A"
+// (or "^~A") that receipt read again, "!A" a sale whose sequence row is refused once (held with its money written, carried by
 // the cycle after: two cycles); "A+B" several in one cycle. The day row after each step
 // is the total of the sales carried and not cancelled, worked out by hand.
 TEST(Sintetico, LinhaDoDiaSomaOsCuponsLidosENaoCanceladosEmQualquerOrdem)
@@ -123,6 +123,7 @@ TEST(Sintetico, LinhaDoDiaSomaOsCuponsLidosENaoCanceladosEmQualquerOrdem)
         {"relidos antes e depois de cancelar", "A ^A B ^B ~A ^B", {10, 10, 30, 30, 20, 20}},
         {"todos cancelados, depois outro", "A B ~A ~B C", {10, 30, 20, 0, 40}},
         {"o cancelamento relido", "A B ~A ^~A", {10, 30, 20, 20}},
+        {"cancelamento com os pagamentos da venda", "A B -A", {10, 30, 20}},
         {"cancelado no mesmo ciclo", "A+B+~A C", {20, 60}},
         {"cancelamento e venda no mesmo ciclo", "A ~A+B", {10, 20}},
         {"retido depois do financeiro e lido de novo", "!A B ^A", {10, 30, 30}},
@@ -143,6 +144,10 @@ TEST(Sintetico, LinhaDoDiaSomaOsCuponsLidosENaoCanceladosEmQualquerOrdem)
                     l.marcarParaReler(item.contains(QLatin1Char('~')) ? numeroCancelamento(venda) : v.numero);
                 } else if (item.startsWith(QLatin1Char('~'))) {
                     l.vender(numeroCancelamento(venda), {{kDinheiro, 0}}, 12, v.numero.toInt());
+                    cancelados.insert(venda);
+                } else if (item.startsWith(QLatin1Char('-'))) {
+                    // A cancelling receipt that lists the sale's own payments (operation 11).
+                    l.vender(numeroCancelamento(venda), v.pagamentos, 12, v.numero.toInt());
                     cancelados.insert(venda);
                 } else {
                     retido = item.startsWith(QLatin1Char('!'));
