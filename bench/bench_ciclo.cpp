@@ -5,7 +5,12 @@
 // three items of three tax situations and one to three payment lines of mixed kinds
 // (cash with change, credit card paid at once by the administrator, debit card, cheque
 // with and without CMC-7, card paid instalment by instalment); every 50th receipt
-// cancels a sale made some fifty receipts earlier on the same terminal.
+// cancels a sale made some fifty receipts earlier on the same terminal. The debit card is
+// booked in summary (one receivable per day); every fourth cheque is of a customer the back
+// office does not know (registered on the way); every tenth receipt is the pick-up of an
+// order of the company's e-commerce store; every twenty-fifth receipt with change gives it
+// as a voucher; every fortieth receipt comes with a customer paying an open title at the
+// till; one in a hundred with a cash withdrawal.
 //
 //   bench_ciclo [receipts] [terminals]     (default 3000 receipts on 6 terminals)
 //
@@ -78,13 +83,27 @@ void semearPagamentos(teste::LojaOnline& loja)
              {int(e.meio), QLatin1String(e.nome), e.tipo, int(e.meio)});
         exec(bo, QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, "
                                 "NUM_CONDICAO, FLG_SINTETICO, PER_TAXA, NUM_DIA_BASE, FLG_CARTAO_PARC_ADM) VALUES "
-                                "(?, 1, ?, ?, ?, 'N', ?, 0, ?)"),
-             {int(e.meio), QStringLiteral("%1").arg(int(e.meio), 2, 10, QLatin1Char('0')), e.condicao, e.dias, e.taxa,
-              QLatin1String(e.parcelaAdm)});
+                                "(?, 1, ?, ?, ?, ?, ?, 0, ?)"),
+             {int(e.meio), QStringLiteral("%1").arg(int(e.meio), 2, 10, QLatin1Char('0')), e.condicao, e.dias,
+              QLatin1String(e.meio == Debito ? "S" : "N"), e.taxa, QLatin1String(e.parcelaAdm)});
     }
     for (const auto& [tipo, status] : {std::pair{3, "S"}, {11, "N"}, {21, "S"}, {23, "S"}, {24, "N"}, {95, "N"}, {99, "N"}})
         exec(bo, QStringLiteral("INSERT INTO TAB_TIPO_MOV (COD_TIPO, STATUS_TIPO) VALUES (?, ?)"), {tipo, QLatin1String(status)});
     exec(bo, QStringLiteral("INSERT INTO TAB_BANCO (COD_BANCO) VALUES (341)"));
+    // The voucher method (its key 06, entity of kind 7), the customer counter, the
+    // settlement batch counter, and the company's e-commerce store.
+    loja.meiospagto(6, 6, true);
+    exec(bo, QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (6, 'CONTRA VALE', 7)"));
+    exec(bo, QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, COD_CONDICAO, NUM_CONDICAO, "
+                            "FLG_SINTETICO) VALUES (6, 1, '06', 1, 0, 'N')"));
+    exec(bo, QStringLiteral("INSERT INTO TAB_TIPO_MOV (COD_TIPO, STATUS_TIPO) VALUES (16, 'N')"));
+    exec(bo, QStringLiteral("INSERT INTO TAB_PROXIMO_CODIGO (CAMPO, COD_LOJA, PROXIMO_VALOR) VALUES ('CLI_CPREF_LNEGRA', 1, 5000)"));
+    exec(bo, QStringLiteral("INSERT INTO TAB_PROXIMO_CODIGO (CAMPO, COD_LOJA, PROXIMO_VALOR) VALUES ('COD_BORDERO', 1, 1)"));
+    exec(bo, QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, NUM_CGC, TIPO_LOJA, FLG_DESATIVADA) VALUES "
+                            "(2, 'LOJA VIRTUAL', ?, 3, 'N')"),
+         {teste::kCnpjLoja});
+    exec(bo, QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_ENVIA_CODIGO) VALUES "
+                            "(1002, 'CLIENTE DO CREDIARIO', '11144477735', 'S')"));
     exec(bo, QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_ENVIA_CODIGO) VALUES "
                             "(1001, 'CLIENTE DO CHEQUE', ?, 'N')"),
          {kCpfCheque});
@@ -108,7 +127,9 @@ void linhaPagamento(QSqlDatabase mov, const QString& pdv, const QDate& dia, cons
              {pdv, dia, numero, seq, cheque,
               cmc7 ? QVariant(QStringLiteral("34112340") + QStringLiteral("018") + cheque + QStringLiteral("5567890123456"))
                    : QVariant(QMetaType(QMetaType::QString)),
-              kCpfCheque, cmc7 ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(dia.addDays(15))});
+              // Every fourth cheque's holder is unknown to the back office (a document of its own).
+              i % 4 == 1 ? QStringLiteral("%1").arg(20000000000LL + i) : kCpfCheque,
+              cmc7 ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(dia.addDays(15))});
     } else if (meio != Dinheiro) {
         const int parcelas = meio == Parcelado ? 2 : meio == Credito && i % 4 == 0 ? 3 : 1;
         exec(mov, QStringLiteral("INSERT INTO regtef (nroloja, pdv, DataProc, nrocupom, seqfpagtos, codbandeira, codrede, "
@@ -202,6 +223,46 @@ int main(int argc, char** argv)
                     }
                 }
                 linhas += n;
+                if (cancela)
+                    continue;
+                if (i % 10 == 0) {
+                    // The pick-up of an order of the e-commerce store.
+                    exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_PEDIDO (NUM_PED_SEQ, COD_LOJA, NUM_PEDIDO, "
+                                                       "COD_PARCEIRO, TIPO_PARCEIRO) VALUES (?, 2, ?, 1, 0)"),
+                         {i, 90000 + i});
+                    exec(mov, QStringLiteral("INSERT INTO pocket_pedidos (nroloja, pdv, nrocupom, datavenda, codigo_comanda) "
+                                             "VALUES (1, ?, ?, ?, ?)"),
+                         {pdv, numero, hoje, i});
+                }
+                if (troco && i % 25 == 0)
+                    exec(mov, QStringLiteral("INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, operador, horaminseg, "
+                                             "valor) VALUES (1, ?, ?, ?, '7', '10:01:00', 5)"),
+                         {pdv, hoje, numero});
+                if (i % 40 == 0) {
+                    // A customer pays an open title of 25.00 at the till.
+                    const QString documento = QStringLiteral("T%1").arg(i, 6, 10, QLatin1Char('0'));
+                    exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_FLUXO (COD_LOJA, TIPO_CONTA, TIPO_PARCEIRO, "
+                                                       "COD_PARCEIRO, DES_PARCEIRO, COD_ENTIDADE, DTA_EMISSAO, DTA_ENTRADA, "
+                                                       "DTA_VENCIMENTO, NUM_DOCTO, VAL_PARCELA, NUM_PARCELA, QTD_PARCELA, "
+                                                       "FLG_QUITADO, FLG_LEITURA_VDA) VALUES (1, 1, 0, 1002, 'CLIENTE DO "
+                                                       "CREDIARIO', 4, ?, ?, ?, ?, 25, 1, 1, 'N', 'N')"),
+                         {hoje.addDays(-20), hoje.addDays(-20), hoje.addDays(10), documento});
+                    exec(mov, QStringLiteral("INSERT INTO titulos (codcliente, nrodocumento, dtemissao, valor, juros, "
+                                             "valorrecebido, status) VALUES (1002, ?, ?, 25, 0, 0, 'R')"),
+                         {documento, hoje.addDays(-20)});
+                    exec(mov, QStringLiteral("INSERT INTO receb_diversos (nroloja, Pdv, dataproc, NroCupom, Item, codcliente, "
+                                             "barras, Valor, valor_doc, desconto, dtvencimento, codreceb, confirmada) VALUES "
+                                             "(1, ?, ?, ?, 1, 1002, ?, 25, 25, 0, ?, 4, 1)"),
+                         {pdv, hoje, numero, documento, hoje.addDays(10)});
+                }
+                if (i % 100 == 7) {
+                    exec(mov, QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, HoraMinSeg, "
+                                             "nrocupom) VALUES (1, ?, ?, ?, '7', '10:02:00', ?)"),
+                         {pdv, hoje, i, numero});
+                    exec(mov, QStringLiteral("INSERT INTO itemRetirada (nroloja, Pdv, DataProc, NroRetirada, CodFpagto, Valor) "
+                                             "VALUES (1, ?, ?, ?, 1, 50)"),
+                         {pdv, hoje, i});
+                }
             }
             exec(mov, QStringLiteral("COMMIT"));
         }
@@ -251,6 +312,22 @@ int main(int argc, char** argv)
         std::printf("payment_lines=%d payment_rows=%d receivables=%d cash_movements=%d\n", linhas,
                     contarBo("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA"), contarBo("SELECT COUNT(*) FROM TAB_FLUXO"),
                     contarBo("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP"));
+        std::printf("ecommerce_items=%d synthetic_day_rows=%d registered_customers=%d settled_titles=%d "
+                    "withdrawal_movements=%d vouchers=%d\n",
+                    contarBo("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = 2"),
+                    contarBo("SELECT COUNT(*) FROM TAB_FLUXO WHERE NUM_SEQ_FIN IS NULL AND TIPO_PARCEIRO = 3"),
+                    contarBo("SELECT COUNT(*) FROM TAB_CLIENTE WHERE DES_CLIENTE = 'CADASTRO AUTOMATICO'"),
+                    contarBo("SELECT COUNT(*) FROM TAB_FLUXO WHERE FLG_QUITADO = 'S'"),
+                    contarBo("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_TIPO = 16"),
+                    contarBo("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_ENTIDADE = 6"));
+        {
+            QSqlQuery q(loja.amb.bo());
+            q.exec(QStringLiteral("SELECT COD_TIPO, COUNT(*) FROM TAB_CAIXA_MOV_TEMP GROUP BY COD_TIPO ORDER BY COD_TIPO"));
+            std::printf("cash_movements_by_type:");
+            while (q.next())
+                std::printf(" %d=%d", q.value(0).toInt(), q.value(1).toInt());
+            std::printf("\n");
+        }
         std::printf("seconds=%.2f receipts_per_second=%.1f statements_per_receipt=%.1f statements_per_item=%.2f "
                     "finance_statements_per_payment_line=%.2f peak_rss_mb=%.1f occurrences=%d\n",
                     segundos, transferidos / (segundos > 0 ? segundos : 1), instrucoes * porCupom,
