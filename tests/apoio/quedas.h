@@ -72,4 +72,26 @@ private:
     QList<std::pair<const char*, QByteArray>> m_antes;
 };
 
+// A store of kind Loja (built from OpcoesLojaOnline) whose back office is served by a
+// Firebird server of the test's own.
+template <class Loja>
+struct NaRetaguardaPropria : Loja {
+    explicit NaRetaguardaPropria(ServidorFirebirdProprio& fb) : Loja(opcoes(this, fb)) {}
+    static OpcoesLojaOnline opcoes(NaRetaguardaPropria* self, ServidorFirebirdProprio& fb)
+    {
+        OpcoesLojaOnline o;
+        o.instalar = naRetaguardaPropria(self, fb);
+        return o;
+    }
+};
+
+// A store of kind Loja whose point-of-sale databases live on a MariaDB server of the
+// test's own.
+template <class Loja>
+std::unique_ptr<Loja> comFrentePropria(ServidorMariaDbProprio& frente)
+{
+    const FrentePropria ambiente(frente);
+    return std::make_unique<Loja>();
+}
+
 }  // namespace dravo::teste

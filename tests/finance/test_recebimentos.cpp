@@ -385,16 +385,6 @@ TEST(Recebimentos, FalhaDeUmPagamentoEsperaSozinhaERegistradaUmaVez)
 
 namespace {
 
-struct LojaRecebimentosRetaguardaPropria : LojaRecebimentos {
-    explicit LojaRecebimentosRetaguardaPropria(ServidorFirebirdProprio& fb) : LojaRecebimentos(opcoes(this, fb)) {}
-    static OpcoesLojaOnline opcoes(LojaRecebimentosRetaguardaPropria* self, ServidorFirebirdProprio& fb)
-    {
-        OpcoesLojaOnline o;
-        o.instalar = naRetaguardaPropria(self, fb);
-        return o;
-    }
-};
-
 // A full and a partial payment, a server stopped in the middle of the partial one's
 // settlement and started again while the service waits: both titles end settled once.
 void quitarComQueda(LojaRecebimentos& l, const QString& traco, const std::function<void()>& parar,
@@ -431,7 +421,7 @@ TEST(Recebimentos, QuedaDeCadaServidorNoMeioDaQuitacao)
     {
         SCOPED_TRACE("retaguarda: antes de confirmar a quitação parcial e o título restante");
         ServidorFirebirdProprio retaguarda;
-        LojaRecebimentosRetaguardaPropria l(retaguarda);
+        NaRetaguardaPropria<LojaRecebimentos> l(retaguarda);
         quitarComQueda(
             l, QStringLiteral("421 -  ProcessaRecebimento"), [&] { retaguarda.parar(); }, [&] { retaguarda.iniciar(); },
             [&] { reabrir(l.amb.bo()); });

@@ -207,27 +207,6 @@ TEST(RefazFinanceiro, ConferenciaEmCursoERemocaoRecusada)
     conferir(l.financas(), original);
 }
 
-namespace {
-
-// A store whose back office is served by a Firebird server of the test's own.
-struct LojaRefazRetaguardaPropria : LojaRefaz {
-    explicit LojaRefazRetaguardaPropria(ServidorFirebirdProprio& fb) : LojaRefaz(opcoes(this, fb)) {}
-    static OpcoesLojaOnline opcoes(LojaRefazRetaguardaPropria* self, ServidorFirebirdProprio& fb)
-    {
-        OpcoesLojaOnline o;
-        o.instalar = naRetaguardaPropria(self, fb);
-        return o;
-    }
-};
-
-std::unique_ptr<LojaRefaz> lojaRefazComFrentePropria(ServidorMariaDbProprio& frente)
-{
-    const FrentePropria ambiente(frente);
-    return std::make_unique<LojaRefaz>();
-}
-
-}  // namespace
-
 // A server stopped in the middle of a rebuild, at the point given, and started again while
 // the service waits for it: the piece under way is done again and the day ends complete.
 TEST(RefazFinanceiro, QuedaDeCadaServidorNoMeioDaReconstrucao)
@@ -259,9 +238,9 @@ TEST(RefazFinanceiro, QuedaDeCadaServidorNoMeioDaReconstrucao)
         SCOPED_TRACE(c.nome);
         std::unique_ptr<LojaRefaz> loja;
         if (c.retaguarda)
-            loja = std::make_unique<LojaRefazRetaguardaPropria>(retaguarda);
+            loja = std::make_unique<NaRetaguardaPropria<LojaRefaz>>(retaguarda);
         else
-            loja = lojaRefazComFrentePropria(frente);
+            loja = comFrentePropria<LojaRefaz>(frente);
         LojaRefaz& l = *loja;
         diaAntigo(l);
         l.diaDeVendas();

@@ -376,24 +376,6 @@ void conferir(LojaPagamentos& l, const Linhas& esperadas)
     EXPECT_EQ(l.naoLidos("fpagtoCupom"), 0);
 }
 
-// A store whose back office is served by a Firebird server of the test's own.
-struct LojaRetaguardaPropria : LojaPagamentos {
-    explicit LojaRetaguardaPropria(ServidorFirebirdProprio& fb) : LojaPagamentos(opcoes(this, fb)) {}
-    static OpcoesLojaOnline opcoes(LojaRetaguardaPropria* self, ServidorFirebirdProprio& fb)
-    {
-        OpcoesLojaOnline o;
-        o.instalar = naRetaguardaPropria(self, fb);
-        return o;
-    }
-};
-
-// A store whose point-of-sale databases live on a MariaDB server of the test's own.
-std::unique_ptr<LojaPagamentos> lojaComFrentePropria(ServidorMariaDbProprio& frente)
-{
-    const FrentePropria ambiente(frente);
-    return std::make_unique<LojaPagamentos>();
-}
-
 // Where a server is stopped: an exact trace text and which of its occurrences. The first
 // receipt of the table (card in three instalments, then cash with change) is the one
 // under way every time.
@@ -608,12 +590,12 @@ TEST(UmaVez, QuedaDeCadaServidorNoMeioDosPagamentos)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.ponto.nome);
         if (c.retaguarda) {
-            LojaRetaguardaPropria l(retaguarda);
+            NaRetaguardaPropria<LojaPagamentos> l(retaguarda);
             carregarComQueda(
                 l, c.ponto, [&] { retaguarda.parar(); }, [&] { retaguarda.iniciar(); }, [&] { reabrir(l.amb.bo()); },
                 QStringLiteral("Conexão Banco de Dados Praxal."));
         } else {
-            std::unique_ptr<LojaPagamentos> l = lojaComFrentePropria(frente);
+            std::unique_ptr<LojaPagamentos> l = comFrentePropria<LojaPagamentos>(frente);
             carregarComQueda(
                 *l, c.ponto, [&] { frente.parar(); }, [&] { frente.iniciar(); },
                 [&] {

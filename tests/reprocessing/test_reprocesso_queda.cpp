@@ -22,24 +22,6 @@ using namespace dravo::teste;
 
 namespace {
 
-// The store on the test's own back-office server.
-struct LojaRetaguardaNoServidor : LojaReprocesso {
-    explicit LojaRetaguardaNoServidor(ServidorFirebirdProprio& fb) : LojaReprocesso(noServidor(this, fb)) {}
-    static OpcoesLojaOnline noServidor(LojaRetaguardaNoServidor* self, ServidorFirebirdProprio& fb)
-    {
-        OpcoesLojaOnline o;
-        o.instalar = naRetaguardaPropria(self, fb);
-        return o;
-    }
-};
-
-// The store with its point-of-sale databases on the test's own MariaDB server.
-std::unique_ptr<LojaReprocesso> lojaFrenteNoServidor(ServidorMariaDbProprio& frente)
-{
-    const FrentePropria ambiente(frente);
-    return std::make_unique<LojaReprocesso>();
-}
-
 // Receipt 1 as an earlier failure left it, then each outage in turn: during the daily
 // sweep's reset of the receipt (after the point-of-sale update, before either side
 // commits), then during a request's reset or cancellation.
@@ -116,7 +98,7 @@ TEST(ReprocessoQueda, QuedaDaRetaguarda)
     if (!servidoresPropriosDisponiveis())
         DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test");
     ServidorFirebirdProprio retaguarda;
-    LojaRetaguardaNoServidor l(retaguarda);
+    NaRetaguardaPropria<LojaReprocesso> l(retaguarda);
     // Inside the cancellation's transaction: the items removed, the sequence row not yet.
     reprocessarComQuedas(
         l, QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"), [&] { retaguarda.parar(); },
@@ -129,7 +111,7 @@ TEST(ReprocessoQueda, QuedaDoPontoDeVenda)
     if (!servidoresPropriosDisponiveis())
         DRAVO_SEM_SERVIDORES("DRAVO_TEST_FB_ROOT não definido: rode pelo scripts/test");
     ServidorMariaDbProprio frente;
-    std::unique_ptr<LojaReprocesso> l = lojaFrenteNoServidor(frente);
+    std::unique_ptr<LojaReprocesso> l = comFrentePropria<LojaReprocesso>(frente);
     // Inside the point-of-sale reset: the receipt's row updated, the next table not yet.
     reprocessarComQuedas(
         *l, QStringLiteral("atualizaLVfrenteCOO - Atualizando LV como lido: Aberturas"), [&] { frente.parar(); },
