@@ -2,16 +2,20 @@
 //
 // Values are scrambled with the keys of the DRAVOVEXA.ini beside the file (section
 // [Avancado]), exactly as the service will unscramble them; --ini picks another file.
-// Passwords are read from standard input only and are never printed.
+// Passwords are read from standard input only and are never printed. The command
+// senha-email writes the outgoing mail password, scrambled, into section [Email] of a
+// DRAVOVEXA.ini.
 //
 // Exit status: 0 success, 1 usage error (including a value that cannot be stored),
 // 2 file error.
 
 #include "common/advanced_settings.h"
 #include "common/arquivo_local.h"
+#include "common/mail_settings.h"
 #include "common/vizir_record.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -44,10 +48,15 @@ const char* const kUsoTexto =
     "                               CAMPO_48, CAMPO_64)\n"
     "  ler ARQUIVO CAMPO            mostra o valor de um campo (senhas mascaradas)\n"
     "  listar ARQUIVO               mostra os campos preenchidos, um por linha\n"
+    "  senha-email                  grava a senha do servidor de e-mail (chave Senha da\n"
+    "                               seção [Email]), lida da primeira linha da entrada\n"
+    "                               padrão e cifrada, no DRAVOVEXA.ini da pasta atual\n"
+    "                               (ou no arquivo de --ini, criado se faltar)\n"
     "\n"
     "CAMPO: CAMPO_05 ou 5 (1 a 80).\n"
     "As chaves da cifra vêm da seção [Avancado] do DRAVOVEXA.ini ao lado de ARQUIVO;\n"
     "--ini CAMINHO usa outro arquivo. Use -- antes de um VALOR que comece com '-'.\n"
+    "A senha de e-mail é cifrada com as chaves do próprio DRAVOVEXA.ini em que é gravada.\n"
     "\n"
     "Saída: 0 sucesso, 1 erro de uso, 2 erro de arquivo.\n";
 
@@ -136,6 +145,28 @@ int gravar(const VizirRecord& registro, const QString& arquivo)
     return kOk;
 }
 
+// The outgoing mail password, from standard input, scrambled with the keys of the same
+// file that the service will read it from.
+int gravarSenhaEmail(QString ini)
+{
+    if (ini.isEmpty())
+        ini = dravo::arquivoNaPasta(QDir::currentPath(), QStringLiteral("DRAVOVEXA.ini"));
+    QStringList avisos;
+    dravo::ConfiguracaoAvancada::ler(ini, &avisos).aplicarChaves();
+    for (const QString& aviso : avisos)
+        escrever(stderr, QStringLiteral("vizir: aviso: %1\n").arg(aviso));
+
+    QString problema;
+    const std::optional<QString> senha = lerLinhaEntrada(QStringLiteral("Senha de e-mail"), &problema);
+    if (!senha)
+        return erro(kUso, problema);
+    if (!dravo::ConfiguracaoCorreio::gravarSenha(ini, *senha, &problema))
+        return erro(kArquivo, problema);
+    escrever(stdout, QStringLiteral("Senha de e-mail gravada em %1 (seção [%2])\n")
+                         .arg(ini, dravo::ConfiguracaoCorreio::kSecao));
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -178,6 +209,7 @@ int main(int argc, char* argv[])
                               : comando == u"definir" ? 3
                               : comando == u"ler" ? 2
                               : comando == u"listar" ? 1
+                              : comando == u"senha-email" ? 0
                                                       : -1;
     if (esperados < 0)
         return erroUso(QStringLiteral("comando desconhecido: %1").arg(comando));
@@ -185,6 +217,8 @@ int main(int argc, char* argv[])
         return erroUso(QStringLiteral("%1 espera %2 argumento(s)").arg(comando).arg(esperados));
     if (forcar && comando != u"criar")
         return erroUso(QStringLiteral("--forcar só se aplica a criar"));
+    if (comando == u"senha-email")
+        return gravarSenhaEmail(ini);
 
     const QString arquivo = posicionais.at(0);
     if (arquivo.isEmpty())

@@ -3,8 +3,8 @@
 -- point of sale's payment references left-filled to two digits, tax codes bound to
 -- the point of sale's codes, the cash customer and the customers of the cheques, the
 -- agreement and the store credit, movement types, banks, map numbering, holidays, one
--- reprocessing request, the company's e-commerce store with one order, and an open title
--- of a customer.
+-- reprocessing request, the company's e-commerce store with one order, an open title
+-- of a customer, and a payment keyed in by hand that makes one terminal's day disagree.
 -- TAB_LOJA.DTA_ABRE_DIA (the scrambled day opening) is written by dravo-db --demo.
 
 INSERT INTO TAB_LOJA (COD_LOJA, DES_LOJA, DES_FANTASIA, NUM_CGC, COD_CIDADE, DES_SIGLA, MOD_ONLINE, NUM_PDV,
@@ -184,6 +184,13 @@ VALUES (1, 1, 0, 1003, 'ANA SOUZA', '39053344705', 6, CURRENT_DATE - 20, CURRENT
 -- end and marks it unread at the point of sale; the next cycle carries it again.
 INSERT INTO TAB_FRENTE_REPROC (COD_LOJA, NUM_PDV, NUM_CUPOM, DTA_CUPOM, TIPO_REPROC, DTA_INCLUSAO, FLG_CONCLUIDO)
 VALUES (1, 1, 2, CURRENT_DATE - 1, 1, CURRENT_TIMESTAMP, 'N');
+
+-- A payment keyed in by hand in the back office for yesterday on terminal 1, with no sale
+-- behind it (receipt 990 was never sold): that terminal's books of the day disagree by
+-- 10.00, which the day's critics analysis reports to the support team's mailbox.
+INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, COD_OPERADOR, VAL_RECEBIDO, VAL_TROCO,
+                                    COD_TIPO, HORA_MOV, NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO)
+VALUES (1, CURRENT_DATE - 1, 990, 1, 10, 10.00, 0, 3, '18:00:00', 1, 1, 10.00);
 
 -- Next codes: customers (automatic registration) and settlement batches.
 INSERT INTO TAB_PROXIMO_CODIGO (CAMPO, COD_LOJA, PROXIMO_VALOR) VALUES ('CLI_CPREF_LNEGRA', 1, 1000);

@@ -483,7 +483,8 @@ END^
 -- Fills the work table TMP_STP_REL_CONF_CAIXA with one row per terminal that has a
 -- summary map, items or payment lines on that store and day: the map's net sales,
 -- the items' fiscal total (valid receipts of ordinary terminals) and the payments less
--- change, with a description of the difference.
+-- change of the sales (movement type 3) not registered as cancelled, with a description
+-- of the difference.
 CREATE OR ALTER PROCEDURE STP_REL_TES_VDA (
   PAR_COD_LOJA  INTEGER,
   PAR_DTA_MOV   DATE)
@@ -515,9 +516,12 @@ BEGIN
      WHERE COD_LOJA = :PAR_COD_LOJA AND DTA_SAIDA = :PAR_DTA_MOV AND NUM_PDV = :V_PDV
        AND COALESCE(TIPO_IND_3_11, 0) = 0 AND COALESCE(FLG_CUPOM_CANCELADO, 'N') = 'N'
       INTO :V_ITENS;
-    SELECT COALESCE(SUM(COALESCE(VAL_RECEBIDO, 0) - COALESCE(VAL_TROCO, 0)), 0)
-      FROM TAB_CUPOM_FINALIZADORA
-     WHERE COD_LOJA = :PAR_COD_LOJA AND DTA_VENDA = :PAR_DTA_MOV AND NUM_PDV = :V_PDV
+    SELECT COALESCE(SUM(COALESCE(F.VAL_RECEBIDO, 0) - COALESCE(F.VAL_TROCO, 0)), 0)
+      FROM TAB_CUPOM_FINALIZADORA F
+     WHERE F.COD_LOJA = :PAR_COD_LOJA AND F.DTA_VENDA = :PAR_DTA_MOV AND F.NUM_PDV = :V_PDV AND F.COD_TIPO = 3
+       AND NOT EXISTS (SELECT 1 FROM TAB_CUPOM_CANCELADO C
+                        WHERE C.COD_LOJA = F.COD_LOJA AND C.DTA_SEQ = F.DTA_VENDA AND C.NUM_PDV = F.NUM_PDV
+                          AND C.NUM_SEQ = F.NUM_CUPOM_FISCAL)
       INTO :V_FIN;
     IF (V_MR = V_ITENS AND V_ITENS = V_FIN) THEN
       V_DES = 'Sem diferença';

@@ -13,6 +13,7 @@
 #include "pedidos.h"
 #include "porta_janela.h"
 #include "registro_ocorrencias.h"
+#include "common/mail_settings.h"
 #include "service/data/conexoes.h"
 #include "service/data/configuracao.h"
 #include "service/util/host_info.h"
@@ -104,6 +105,11 @@ public:
     virtual bool paradaPedida() const { return false; }
     // The instance heartbeat (TAB_INSTANCIA_ONLINE).
     virtual void atualizaVerificacao() {}
+    // The operator's mail switch (parameters page, "enviaEmail" of DRAVOVEXA.ini) and the
+    // outgoing mail server (section [Email]), read when a message is to go. A context
+    // that is no running service mails nothing.
+    virtual bool enviaEmail() const { return false; }
+    virtual ConfiguracaoCorreio configuracaoCorreio() const { return {}; }
 
 protected:
     PortaJanela& m_porta;

@@ -30,6 +30,7 @@ struct EstadoProcesso {
     std::atomic<bool> vOnline{false};
 
     QDateTime vbExecVendaNSubiu;      // last run of the daily sweep of receipts that did not arrive
+    QDate vbUltimaAnaliseCriticas;    // day of the last critics analysis of this process
     QString vHoraExec;                // hour in which the withdrawal pass last ran
     QStringList vListaPDVSemCadastro; // terminals already reported as not registered
 };

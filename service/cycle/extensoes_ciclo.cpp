@@ -2,6 +2,7 @@
 
 #include "verificacoes_cupom.h"
 #include "service/core/contexto.h"
+#include "service/critics_mail/analise_criticas.h"
 #include "service/finance/bloqueios.h"
 #include "service/finance/instalacao.h"
 #include "service/reprocessing/reprocessos.h"
@@ -73,6 +74,7 @@ void instalarPecasDoServico(QuadroPassos& quadro, Contexto& s)
     instalarFinancas(quadro, s);
     instalarMapaResumo(quadro, s, consultasDoMapa(quadro, s));
     instalarReprocessos(quadro, s, acoesDeReprocesso(quadro, s));
+    instalarAnaliseCriticas(quadro, s);
 }
 
 ExtensoesCiclo::ExtensoesCiclo(Contexto& contexto, const InstalacaoCiclo& instalar,

@@ -74,6 +74,20 @@ QString Dialeto::selecaoProcedimento(const QString& nome, const QStringList& par
     return AcertProc(texto);
 }
 
+QString Dialeto::selecaoRotinaDoEsquema(const QStringList& colunas, const QString& esquema, const QString& nome,
+                                       const QStringList& parametros) const
+{
+    const QString lista = parametros.join(QStringLiteral(", "));
+    QStringList linhas = colunas;
+    if (!linhas.isEmpty())
+        linhas.first().prepend(QStringLiteral("SELECT "));
+    if (oracle())
+        linhas << QStringLiteral("FROM TABLE(%1.%2(%3))").arg(esquema, nome, lista);
+    else
+        linhas << QStringLiteral("FROM %1(%2) ").arg(nome, lista);
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
 namespace {
 
 // Replaces the first occurrence (searched in the upper-cased text) of `de` by `para`.

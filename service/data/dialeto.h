@@ -45,6 +45,11 @@ public:
     // "SELECT * FROM NOME(:A, :B) [resto]" rewritten for this kind (Oracle: table function).
     QString selecaoProcedimento(const QString& nome, const QStringList& parametros,
                                 const QString& resto = {}) const;
+    // "SELECT colunas" (lines) "FROM NOME(:A, :B) " of a selectable routine; Oracle reads
+    // it as the table function of the owner's schema, "FROM TABLE(ESQUEMA.NOME(:A, :B))",
+    // written out here and not through AcertProc.
+    QString selecaoRotinaDoEsquema(const QStringList& colunas, const QString& esquema, const QString& nome,
+                                   const QStringList& parametros) const;
 
     using OpcoesChamada = dravo::OpcoesChamada;
     // The lines of a routine call, to be joined and rewritten by AcertProc: by default

@@ -186,6 +186,14 @@ void Engine::definirEnviarEmail(bool marcado)
         m_servico->definirEnviarEmail(marcado);
 }
 
+void Engine::testarEnvioEmail()
+{
+    protegido([&] {
+        if (m_servico)
+            m_servico->btnTesteEnvioClick();
+    });
+}
+
 void Engine::definirMonitorBD(bool ligado)
 {
     if (!m_servico)

@@ -42,6 +42,7 @@ public Q_SLOTS:
     void definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto);
     void definirIniciarOnline(bool marcado);
     void definirEnviarEmail(bool marcado);
+    void testarEnvioEmail();                             // "Testar envio"
     void abaAlterada(int indice);                        // the main tabs changed page
     void registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem);
     void definirMonitorBD(bool ligado);                  // "Monitorar Atividade do Banco de Dados"

@@ -1,5 +1,6 @@
 #include "servico.h"
 
+#include "service/critics_mail/analise_criticas.h"
 #include "service/cycle/sangrias.h"
 
 #include "service/core/depuracao.h"
@@ -183,6 +184,17 @@ bool Servico::verificaFechamentoProgramado()
     m_porta.solicitarFechamento();
     return true;
 }
+
+ConfiguracaoCorreio Servico::configuracaoCorreio() const
+{
+    QStringList avisos;
+    ConfiguracaoCorreio cfg = ConfiguracaoCorreio::ler(m_opcoes.caminhoIni, &avisos);
+    for (const QString& aviso : avisos)
+        m_depuracao.ModoDepuracao(QStringLiteral("DRAVOVEXA.ini [Email]: ") + aviso);
+    return cfg;
+}
+
+void Servico::btnTesteEnvioClick() { AnaliseCriticas(*this).btnTesteEnvioClick(); }
 
 void Servico::TsDesligarClick(bool ligado, const QString& hora, const QString& minuto)
 {

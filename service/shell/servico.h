@@ -78,6 +78,12 @@ public:
     void definirIniciarOnline(bool marcado) { m_local.iniAutomatico = marcado; m_localAlterada = true; }
     void definirEnviarEmail(bool marcado) { m_local.enviaEmail = marcado; m_localAlterada = true; }
     const ConfiguracaoLocal& configuracaoLocal() const { return m_local; }
+    // The mail switch and the [Email] section of DRAVOVEXA.ini (read at each message, so
+    // a changed server needs no restart; what is wrong in it goes to the trace).
+    bool enviaEmail() const override { return m_local.enviaEmail; }
+    ConfiguracaoCorreio configuracaoCorreio() const override;
+    // "Testar envio": one test message of the critics analysis.
+    void btnTesteEnvioClick();
 
     // The online switch (answers the state it ends in).
     bool tsOnlineClick(bool ligar);

@@ -8,6 +8,8 @@ namespace dravo::teste {
 
 LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
 {
+    if (o.agora)
+        hoje = o.agora().date();
     amb.semearLoja(1, kCnpjLoja, true, o.nrolojaFrente);
     VizirRecord r = amb.vizir();
     r.definirValor(77, o.cnpjVizir);
@@ -40,7 +42,9 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
         const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));
         tracos << (i < 0 ? linha : linha.mid(i + 11));
     });
-    s = std::make_unique<Servico>(porta, dep, amb.opcoes());
+    OpcoesServico os = amb.opcoes();
+    os.agora = o.agora;
+    s = std::make_unique<Servico>(porta, dep, os);
     ext = std::make_unique<ExtensoesCiclo>(*s, o.instalar, o.documentos ? o.documentos(*s) : nullptr);
     s->definirExtensoes(ext.get());
     if (!s->FormCreate())

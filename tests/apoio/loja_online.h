@@ -38,6 +38,8 @@ struct OpcoesLojaOnline {
     // service reads at start).
     std::function<void(AmbienteLoja&)> antesDaPartida;
     std::function<std::unique_ptr<DocumentosCiclo>(Contexto&)> documentos;
+    // The service's clock (default: the system's); `hoje` follows it.
+    std::function<QDateTime()> agora;
 };
 
 struct LojaOnline {

@@ -1,6 +1,8 @@
 #include "apoio.h"
 
+#include "common/advanced_settings.h"
 #include "common/cipher.h"
+#include "common/mail_settings.h"
 #include "common/vizir_record.h"
 
 #include <QFileInfo>
@@ -150,6 +152,45 @@ TEST_F(FerramentaVizir, ChavesDoIniAoLadoDoArquivo)
     r = rodar({QStringLiteral("--ini"), outro, QStringLiteral("definir"), arquivo(), QStringLiteral("1"), QStringLiteral("ABC")});
     ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
     EXPECT_EQ(registro().bruto(1), cifraCaracteres(QStringLiteral("ABC"), 0x3C00));
+}
+
+TEST_F(FerramentaVizir, SenhaEmailCifradaNoIniSemAparecer)
+{
+    const QString segredo = QStringLiteral("Smtp-ç€-Segredo 9");
+    const QString iniAtual = pasta_->filePath(QStringLiteral("DRAVOVEXA.ini"));
+    teste::gravarBytes(iniAtual, "[Email]\nHost=smtp.loja.teste\n");
+    // Another file with its own cipher key, through --ini (created when missing).
+    const QString outro = pasta_->filePath(QStringLiteral("outro.ini"));
+    teste::gravarBytes(outro, "[Avancado]\nChaveCifra1=0x5A00\n");
+    const QString novo = pasta_->filePath(QStringLiteral("novo.ini"));
+
+    struct Caso { const char* nome; QStringList argumentos; QString ini; };
+    const Caso casos[] = {
+        {"DRAVOVEXA.ini da pasta atual", {QStringLiteral("senha-email")}, iniAtual},
+        {"--ini com chave própria", {QStringLiteral("--ini"), outro, QStringLiteral("senha-email")}, outro},
+        {"--ini inexistente", {QStringLiteral("senha-email"), QStringLiteral("--ini=") + novo}, novo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Execucao r = rodar(c.argumentos, segredo.toUtf8() + "\n");
+        ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+        EXPECT_TRUE(r.saida.contains(c.ini)) << r.saida.toStdString();
+        EXPECT_FALSE(r.saida.contains(segredo));
+        EXPECT_FALSE(r.erros.contains(segredo));
+        EXPECT_FALSE(teste::lerBytes(c.ini).contains(segredo.toUtf8()));
+        // Read back as the service does: the keys of the same file in force.
+        ConfiguracaoAvancada::ler(c.ini).aplicarChaves();
+        EXPECT_EQ(ConfiguracaoCorreio::ler(c.ini).senha, segredo);
+        definirChavesCifra(kChaveCifra1Padrao, kChaveCifra2Padrao);
+    }
+    EXPECT_EQ(ConfiguracaoCorreio::ler(iniAtual).host, QStringLiteral("smtp.loja.teste"));
+
+    // No line on standard input, or an argument too many: refused, nothing written.
+    const QByteArray antes = teste::lerBytes(iniAtual);
+    EXPECT_EQ(rodar({QStringLiteral("senha-email")}, "").codigo, 1);
+    EXPECT_EQ(rodar({QStringLiteral("senha-email"), segredo}, segredo.toUtf8()).codigo, 1);
+    EXPECT_EQ(teste::lerBytes(iniAtual), antes);
+    EXPECT_TRUE(rodar({QStringLiteral("--help")}).saida.contains(QStringLiteral("senha-email")));
 }
 
 TEST_F(FerramentaVizir, CriarNaoSobrescreveSemForcar)

@@ -73,6 +73,17 @@ TEST(Dialeto, ChamadaESelecaoDeProcedimento)
               QStringLiteral("EXEC  STP_DELETA_FINANCEIRO :LOJA, :DATA"));
     EXPECT_EQ(Dialeto(3).selecaoProcedimento(QStringLiteral("STP_RESUMO_VENDAS"), p, QStringLiteral("ORDER BY OUT_PDV")),
               QStringLiteral("SELECT * FROM TABLE(STP_RESUMO_VENDAS(:LOJA, :DATA) )ORDER BY OUT_PDV"));
+    // A selectable routine of the owner's schema: straight on Firebird and SQL Server, the
+    // schema's table function on Oracle.
+    const QStringList colunas{QStringLiteral("OUT_DES_DIFERENCA,"), QStringLiteral("       OUT_PDV")};
+    for (int bd : {0, 1, 2})
+        EXPECT_EQ(Dialeto(bd).selecaoRotinaDoEsquema(colunas, QStringLiteral("VELTRONA"), QStringLiteral("STP_RESUMO_VENDAS"),
+                                                     {QStringLiteral(":pLOJA"), QStringLiteral(":pDATA")}),
+                  QStringLiteral("SELECT OUT_DES_DIFERENCA,\r\n       OUT_PDV\r\nFROM STP_RESUMO_VENDAS(:pLOJA, :pDATA) "))
+            << bd;
+    EXPECT_EQ(Dialeto(3).selecaoRotinaDoEsquema(colunas, QStringLiteral("VELTRONA"), QStringLiteral("STP_RESUMO_VENDAS"),
+                                                {QStringLiteral(":pLOJA"), QStringLiteral(":pDATA")}),
+              QStringLiteral("SELECT OUT_DES_DIFERENCA,\r\n       OUT_PDV\r\nFROM TABLE(VELTRONA.STP_RESUMO_VENDAS(:pLOJA, :pDATA))"));
 }
 
 TEST(Dialeto, ComparacaoComNuloEConsultasDeConexao)

@@ -361,12 +361,11 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
     EXPECT_EQ(scalar(bo.db(), QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE COD_TIPO = 24")).toInt(),
               scalar(pos.movimento(), QStringLiteral("SELECT COUNT(*) FROM fechamentos")).toInt());
 
-    // The summary: every day and terminal balances, and its sales are what the point of
-    // sale sold (less the cancelled sale).
+    // The summary: every day and terminal balances (but the one checked below), and its
+    // sales are what the point of sale sold (less the cancelled sale).
     const ToolRun resumo = runTool({QStringLiteral("resumo"), bo.location().path});
     ASSERT_EQ(resumo.exitCode, 0) << resumo.err.toStdString();
     const QString& texto = resumo.out;
-    EXPECT_FALSE(texto.contains(QStringLiteral("diferença"))) << texto.toStdString();
     const auto vendidas = rows(pos.movimento(),
                                QStringLiteral("SELECT DATE_FORMAT(c.dataproc, '%d/%m/%Y'), c.pdv, SUM(c.total) FROM cupom c "
                                               "WHERE c.tipooperacao = 1 AND NOT EXISTS (SELECT 1 FROM cupom x WHERE "
@@ -392,7 +391,19 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
     static const QRegularExpression faixa(QStringLiteral("\\n      faixa \\d "));
     const qsizetype faixas = texto.count(faixa);
     EXPECT_GT(faixas, 0) << texto.toStdString();
-    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size() + faixas + 3) << texto.toStdString();
+    // Every check agrees but two of yesterday on terminal 001, where the back office holds
+    // a payment keyed in by hand with no sale behind it.
+    EXPECT_EQ(texto.count(QStringLiteral(": confere\n")), 3 * vendidas.size() + faixas + 3 - 2) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral(": diferença de ")), 2) << texto.toStdString();
+    const qsizetype ontem001 = texto.indexOf(
+        QStringLiteral("\n  %1 loja 1 PDV 001\n").arg(hoje.addDays(-1).toString(QStringLiteral("dd/MM/yyyy"))));
+    ASSERT_GE(ontem001, 0) << texto.toStdString();
+    static const QRegularExpression proximoBloco(QStringLiteral("\\n  \\S"));
+    const QString dia = texto.mid(ontem001, texto.indexOf(proximoBloco, ontem001 + 3) - ontem001);
+    EXPECT_TRUE(dia.contains(QStringLiteral("vendas 58.37, pagamentos das vendas menos o troco 68.37: diferença de -10.00")))
+        << dia.toStdString();
+    EXPECT_TRUE(dia.contains(QStringLiteral("dinheiro das vendas 30.48, caixa (vendas menos troco) 20.48: diferença de 10.00")))
+        << dia.toStdString();
     for (const auto& [dias, total] : {std::pair{2, "75.78"}, {1, "37.89"}, {0, "165.38"}})
         EXPECT_TRUE(texto.contains(QStringLiteral("  %1 loja 1 entidade 2 CARTAO DE CREDITO: título do dia %2, pagamentos "
                                                   "do dia %2: confere\n")

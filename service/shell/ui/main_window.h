@@ -210,6 +210,7 @@ void MainWindow::ligarMotor(Motor* motor)
     connect(this, &MainWindow::definirFechamentoProgramado, motor, &Motor::definirFechamentoProgramado, fila);
     connect(this, &MainWindow::definirIniciarOnline, motor, &Motor::definirIniciarOnline, fila);
     connect(this, &MainWindow::definirEnviarEmail, motor, &Motor::definirEnviarEmail, fila);
+    connect(this, &MainWindow::testeEnvioSolicitado, motor, &Motor::testarEnvioEmail, fila);
     connect(this, &MainWindow::abaAlterada, motor, &Motor::abaAlterada, fila);
     connect(this, &MainWindow::fechar, motor, &Motor::fechar, fila);
 

@@ -45,6 +45,7 @@ public Q_SLOTS:
     }
     void definirIniciarOnline(bool marcado) { anotar(QStringLiteral("definirIniciarOnline %1").arg(marcado)); }
     void definirEnviarEmail(bool marcado) { anotar(QStringLiteral("definirEnviarEmail %1").arg(marcado)); }
+    void testarEnvioEmail() { anotar(QStringLiteral("testarEnvioEmail")); }
     void abaAlterada(int indice) { anotar(QStringLiteral("abaAlterada %1").arg(indice)); }
     void pesquisarLog(const dravo::FiltroLog& filtro)
     {

@@ -601,6 +601,11 @@ TEST_F(JanelaTeste, ComandosEEventosAtravessamAThreadDoMotorEmOrdem)
     w<ChaveAlternancia>("TsDesligar")->click();
     ASSERT_TRUE(esperarAte([&] { return motor.comandos().size() == 2; }));
     EXPECT_EQ(motor.comandos().last(), QStringLiteral("definirFechamentoProgramado 1 00 00"));
+    // The mail switch reaches the engine before the test message it allows.
+    w<QCheckBox>("chkEnviarEmail")->click();
+    w<QPushButton>("btnTesteEnvio")->click();
+    ASSERT_TRUE(esperarAte([&] { return motor.comandos().size() == 4; }));
+    EXPECT_EQ(motor.comandos().mid(2), (QStringList{QStringLiteral("definirEnviarEmail 1"), QStringLiteral("testarEnvioEmail")}));
     EXPECT_TRUE(motor.todosNaThread(&thread));
 
     // Events emitted in the engine's thread reach the window in order.
@@ -626,7 +631,7 @@ TEST_F(JanelaTeste, ComandosEEventosAtravessamAThreadDoMotorEmOrdem)
     EXPECT_EQ(caixasVisiveis().first()->text(), QStringLiteral("aviso"));
     caixasVisiveis().first()->button(QMessageBox::Ok)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(motor.comandos().size(), 2) << "events sent nothing back: " << motor.comandos().join(", ").toStdString();
+    EXPECT_EQ(motor.comandos().size(), 4) << "events sent nothing back: " << motor.comandos().join(", ").toStdString();
 
     // Close: the command goes to the engine, whose answer ends the application.
     QTimer::singleShot(0, janela.get(), [&] { janela->close(); });
