@@ -167,11 +167,7 @@ QWidget* PaginaProcessos::criarPaginaParametros()
         if (!m_aplicandoConfiguracao)
             Q_EMIT definirIniciarOnline(marcado);
     });
-    connect(m_chkEnviarEmail, &QCheckBox::toggled, this, [this](bool marcado) {
-        m_btnTesteEnvio->setEnabled(marcado);
-        if (!m_aplicandoConfiguracao)
-            Q_EMIT definirEnviarEmail(marcado);
-    });
+    connect(m_chkEnviarEmail, &QCheckBox::toggled, this, &PaginaProcessos::chkEnviarEmailClick);
     connect(m_btnTesteEnvio, &QPushButton::clicked, this, &PaginaProcessos::testeEnvioSolicitado);
     connect(m_tsDesligar, &QAbstractButton::toggled, this, [this](bool ligado) {
         // While the shutdown is programmed its time cannot change.
@@ -217,6 +213,13 @@ void PaginaProcessos::datasHoje()
     m_dataReprocesso->setDate(hoje);
     m_dataReprocessoAte->setDate(hoje);
     m_dataManutencao->setDate(hoje);
+}
+
+void PaginaProcessos::chkEnviarEmailClick(bool marcado)
+{
+    m_btnTesteEnvio->setEnabled(marcado);
+    if (!m_aplicandoConfiguracao)
+        Q_EMIT definirEnviarEmail(marcado);
 }
 
 void PaginaProcessos::enviarFechamentoProgramado()

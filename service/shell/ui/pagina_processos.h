@@ -36,6 +36,9 @@ Q_SIGNALS:
     void definirFechamentoProgramado(bool ligado, const QString& hora, const QString& minuto);
 
 private:
+    // The mail switch: "Testar envio" is enabled exactly while it is ticked; an operator's
+    // change (not one read from the settings file) goes to the engine.
+    void chkEnviarEmailClick(bool marcado);
     QWidget* criarPaginaReprocessamento();
     QWidget* criarPaginaManutencao();
     QWidget* criarPaginaParametros();
