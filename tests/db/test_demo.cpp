@@ -290,9 +290,16 @@ TEST(Demo, TheServiceCarriesEveryPaymentKindAndTheBooksBalance)
         "SELECT (SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0) + (SELECT COUNT(*) FROM fpagtoCupom WHERE "
         "lvretaguarda = 0) + (SELECT COUNT(*) FROM aberturas WHERE lvretaguarda = 0) + (SELECT COUNT(*) FROM "
         "fechamentos WHERE lvretaguarda = 0)");
+    // The back office's reprocessing request is carried out at the end of a cycle: its
+    // receipt is marked unread first, then the request closed, so "nothing unread and the
+    // request closed" is the end, whatever the cycle does between its receipts and it.
+    const QString pedidosAbertos = QStringLiteral("SELECT COUNT(*) FROM TAB_FRENTE_REPROC WHERE FLG_CONCLUIDO <> 'S'");
+    const auto falta = [&] {
+        return scalar(pos.movimento(), porLer).toInt() + scalar(bo.db(), pedidosAbertos).toInt();
+    };
     QElapsedTimer relogio;
     relogio.start();
-    while (scalar(pos.movimento(), porLer).toInt() > 0 && p.state() == QProcess::Running && relogio.elapsed() < 90000)
+    while (falta() > 0 && p.state() == QProcess::Running && relogio.elapsed() < 90000)
         QThread::msleep(250);
     const int pendentes = scalar(pos.movimento(), porLer).toInt();
     p.terminate();

@@ -313,8 +313,9 @@ TEST_F(StandIns, SalesComparisonGivesOneRowPerTerminal)
     const QDate day(2024, 7, 1);
     // Terminal 1: map 100.00 (110 gross, 5 cancelled, 5 discounts), items 100.00,
     // payments 105.00 less 5.00 change. Terminal 2: map 50.00, items 45.00, payments
-    // 50.00. Rows that must not count: a reversed receipt, an item outside the fiscal
-    // sale, another day, another store.
+    // 50.00. Rows that must not count: a reversed receipt (its items, and its payment as
+    // a receipt registered as cancelled), the payment line of the cancelling receipt, an
+    // item outside the fiscal sale, another day, another store.
     const QString mapInsert = QStringLiteral(
         "INSERT INTO TAB_MR (COD_LOJA, DTA_LANCAMENTO, NUM_PDV, COD_MR, VAL_VENDA_BRUTA, VAL_CANCELAMTO, VAL_DESCONTOS) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -330,10 +331,14 @@ TEST_F(StandIns, SalesComparisonGivesOneRowPerTerminal)
     addItem(2, 1, QStringLiteral("2024-07-01"), 30, 1, kEanA, 1, 70);
     const QString payment = QStringLiteral(
         "INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN, VAL_RECEBIDO, "
-        "VAL_TROCO) VALUES (?, ?, ?, ?, 1, ?, ?)");
-    exec(db(), payment, {1, day, 1, 10, 105, 5});
-    exec(db(), payment, {1, day, 2, 20, 50, 0});
-    exec(db(), payment, {2, day, 1, 30, 70, 0});
+        "VAL_TROCO, COD_TIPO) VALUES (?, ?, ?, ?, 1, ?, ?, ?)");
+    exec(db(), payment, {1, day, 1, 10, 105, 5, 3});
+    exec(db(), payment, {1, day, 1, 11, 30, 0, 3});
+    exec(db(), payment, {1, day, 1, 13, 30, 0, 11});
+    exec(db(), QStringLiteral("INSERT INTO TAB_CUPOM_CANCELADO (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (1, ?, 1, 11)"),
+         {day});
+    exec(db(), payment, {1, day, 2, 20, 50, 0, 3});
+    exec(db(), payment, {2, day, 1, 30, 70, 0, 3});
 
     const QString resume = QStringLiteral(
         "SELECT OUT_LOJA, OUT_DATA, OUT_PDV, OUT_TOTAL_MR, OUT_TOTAL_ITENS, OUT_TOTAL_FINANCEIRO, OUT_DES_DIFERENCA "
