@@ -175,7 +175,7 @@ void RefazFinanceiro::deletaFinanceiro(const QDate& data, int pdv, const LinhaRe
     }
 }
 
-void RefazFinanceiro::refazCupom(const CupomFrente& c)
+bool RefazFinanceiro::refazCupom(const CupomFrente& c)
 {
     Contexto& s = m_s;
     Conexao& gst = s.DM.gst();
@@ -201,17 +201,19 @@ void RefazFinanceiro::refazCupom(const CupomFrente& c)
         gst.executar(usuario);
     // The cancelled receipt's finance goes with the checks of a cancellation (the day's
     // treasury conferred, settled or referred titles keep it).
+    bool ok = true;
     if (c.tipooperacao == 12 && c.cupcancel != 0)
-        cancelamentoFinanceiroCOO(s, QDateTime(c.dataproc, QTime(0, 0)), s.estado.CodLoja, pdv, c.cupcancel);
-    // Each step records its own failures.
-    m_quadro->executar(PassoCupom::Recebimento, emCurso);
+        ok = cancelamentoFinanceiroCOO(s, QDateTime(c.dataproc, QTime(0, 0)), s.estado.CodLoja, pdv, c.cupcancel);
+    // Each step records its own failures; the run is told that one failed.
+    ok = m_quadro->executar(PassoCupom::Recebimento, emCurso) && ok;
     if (emCurso.lote > 0)
-        return;  // an order lot's payments are its order's receivable
-    m_quadro->executar(PassoCupom::Financeiro, emCurso);
-    m_quadro->executar(PassoCupom::Tesouraria, emCurso);
+        return ok;  // an order lot's payments are its order's receivable
+    ok = m_quadro->executar(PassoCupom::Financeiro, emCurso) && ok;
+    ok = m_quadro->executar(PassoCupom::Tesouraria, emCurso) && ok;
+    return ok;
 }
 
-void RefazFinanceiro::ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo)
+bool RefazFinanceiro::ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo)
 {
     Contexto& s = m_s;
     PortaJanela& porta = s.porta();
@@ -242,6 +244,7 @@ void RefazFinanceiro::ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinan
             cancelados.insert(FatosSessao::chave(r.value(0).toInt(), r.value(1).toInt()));
     });
 
+    bool ok = lidos;
     if (lidos) {
         if (pDeletaFinanceiro) {
             // Once per terminal, before any of its receipts is written again.
@@ -250,7 +253,7 @@ void RefazFinanceiro::ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinan
                 if (!terminais.contains(c.numeroPdv()))
                     terminais.append(c.numeroPdv());
             for (const int pdv : std::as_const(terminais))
-                executar(pdv, 0, [&] { deletaFinanceiro(pData, pdv, memo); });
+                ok = executar(pdv, 0, [&] { deletaFinanceiro(pData, pdv, memo); }) && ok;
         }
         const qsizetype total = qsizetype(cupons.size());
         for (qsizetype i = 0; i < total; ++i) {
@@ -258,17 +261,19 @@ void RefazFinanceiro::ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinan
             porta.progresso(int((i + 1) * 100 / total));
             if (cancelados.contains(FatosSessao::chave(c.numeroPdv(), c.numeroCupom())))
                 continue;
-            executar(c.numeroPdv(), c.numeroCupom(), [&] { refazCupom(c); });
+            bool passos = true;
+            ok = executar(c.numeroPdv(), c.numeroCupom(), [&] { passos = refazCupom(c); }) && passos && ok;
         }
     }
     porta.informacao(QString());
     porta.progresso(0);
     s.estado.vEstornaCupom = estornoAntes;
+    return ok;
 }
 
-void ReprocessaFinanceiro(Contexto& s, const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo)
+bool ReprocessaFinanceiro(Contexto& s, const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo)
 {
-    RefazFinanceiro(s).ReprocessaFinanceiro(pData, pDeletaFinanceiro, memo);
+    return RefazFinanceiro(s).ReprocessaFinanceiro(pData, pDeletaFinanceiro, memo);
 }
 
 }  // namespace dravo

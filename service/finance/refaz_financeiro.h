@@ -41,7 +41,9 @@ using LinhaReprocesso = std::function<void(const QString&)>;
 // through cancelamentoFinanceiroCOO (with its checks); a receipt the back office holds as
 // cancelled gets none; a receipt of an order lot has nothing of its own to rebuild. A
 // piece whose connection was lost and regained is done again. Runs headless: the
-// information text and the progress go to the context's events.
+// information text and the progress go to the context's events. Answers false when a
+// piece failed (recorded where it failed; the other receipts are still done); a
+// terminal whose treasury is being reviewed is no failure.
 class RefazFinanceiro {
 public:
     explicit RefazFinanceiro(Contexto& s);
@@ -49,18 +51,18 @@ public:
     RefazFinanceiro(const RefazFinanceiro&) = delete;
     RefazFinanceiro& operator=(const RefazFinanceiro&) = delete;
 
-    void ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo);
+    bool ReprocessaFinanceiro(const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo);
 
 private:
     bool executar(int pdv, int cupom, const std::function<void()>& parte);
     void deletaFinanceiro(const QDate& data, int pdv, const LinhaReprocesso& memo);
-    void refazCupom(const CupomFrente& c);
+    bool refazCupom(const CupomFrente& c);
 
     Contexto& m_s;
     std::unique_ptr<QuadroPassos> m_quadro;
 };
 
 // The same, with pieces of its own for the one run.
-void ReprocessaFinanceiro(Contexto& s, const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo);
+bool ReprocessaFinanceiro(Contexto& s, const QDate& pData, bool pDeletaFinanceiro, const LinhaReprocesso& memo);
 
 }  // namespace dravo

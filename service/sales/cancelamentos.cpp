@@ -378,7 +378,7 @@ bool Cancelamentos::processaCancelamentoCupom(const CupomFrente& c)
     }
 }
 
-void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
+bool Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
                                       const std::function<void(const QString&)>& memoLogRep)
 {
     Contexto& s = m_s;
@@ -452,9 +452,11 @@ void Cancelamentos::CancelamentoVenda(const QString& PDV, const QDate& pData, Lo
                 traco(s, QStringLiteral("4 - Reproc"));
             }
         }
+        return true;
     } catch (const std::exception& e) {
         memo(QStringLiteral("Data: ") + dataTexto(pData) + QStringLiteral("PDV: ") + PDV
              + QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + RegistroOcorrencias::textoExcecao(e));
+        return false;
     }
 }
 

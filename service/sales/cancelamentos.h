@@ -86,8 +86,8 @@ public:
     // "Deleta Financeiro?". The terminal must be a number (else the memo gets the error
     // line and nothing runs). The receivables stay while a user is reviewing the
     // treasury: of that terminal, or of any terminal of the day for "0". Errors end it
-    // with a memo line only.
-    void CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
+    // with a memo line only, and the answer false (true: every routine ran).
+    bool CancelamentoVenda(const QString& PDV, const QDate& pData, LojaPraxal pCodLoja, bool deletaFinanceiro,
                            const std::function<void(const QString&)>& memoLogRep);
 
     // Schedules the reprocessing of receipts whose cancelling receipt was read but not

@@ -35,18 +35,6 @@ QVariant valorOuNulo(const std::optional<double>& v)
     return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
 }
 
-// Serial written with a document: the one inside its key, else the device serial the
-// point of sale gave, else the SAT registered for the terminal.
-QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, LojaPraxal loja)
-{
-    const QString serie = serieChaveAcesso(chave, tamanho);
-    if (!serie.isEmpty())
-        return serie;
-    if (!numFabSat.trimmed().isEmpty())
-        return numFabSat;
-    return RetornaNumFabSat(s, pdv, loja);
-}
-
 }  // namespace
 
 ApoioDocumentos& apoioDocumentosPadrao()
@@ -147,6 +135,16 @@ int FN_SAT_NFCE_NumSerie(Contexto& s)
 QString serieChaveAcesso(const QString& pChave, int pTamanho)
 {
     return pChave.size() < 23 ? QString() : pChave.mid(22, pTamanho);
+}
+
+QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, LojaPraxal loja)
+{
+    const QString serie = serieChaveAcesso(chave, tamanho);
+    if (!serie.isEmpty())
+        return serie;
+    if (!numFabSat.trimmed().isEmpty())
+        return numFabSat;
+    return RetornaNumFabSat(s, pdv, loja);
 }
 
 QString RetornaNumFabSat(Contexto& s, int pPdv, LojaPraxal pLoja)
@@ -431,21 +429,7 @@ void InsereCfe(Contexto& s, int pLV, LojaPraxal pLoja, const QDate& pData, const
             if (VerificaNFCE(s, pdv, pLoja) > 0) {
                 traco(s, QStringLiteral("6 - InsereCfe"));
                 const ChaveCupom chaveCupom{pLoja, d.data, pdv, cupom};
-                QList<ParametroSql> existe = chaveCupom.parametrosSequencia();
-                existe.append({QStringLiteral(":NUM_CFE"), numero});
-                existe.append({QStringLiteral(":NUM_CHAVE_CFE"), d.chave});
-                int quantidade = 0;
-                {
-                    // A voided number may come without key: keys compare null-safely, or
-                    // the number would be registered again after every receipt.
-                    QSqlQuery q = gst.executar(
-                        QStringLiteral("SELECT COUNT(*) AS QUANT FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA "
-                                       "AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ "
-                                       "AND NUM_CFE = :NUM_CFE AND ")
-                            + s.DM.dialeto().igualOuAmbosNulos(QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral(":NUM_CHAVE_CFE")),
-                        existe);
-                    quantidade = q.next() ? q.value(0).toInt() : 0;
-                }
+                const int quantidade = contaCancelamento(s, chaveCupom, numero, d.chave);
                 traco(s, QStringLiteral("1 - InsereCfe ") + QString::number(quantidade) + QStringLiteral("-")
                              + (quantidade > 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
 
@@ -589,6 +573,21 @@ int apagaSequencia(Conexao& gst, const ChaveCupom& c)
                                        "NUM_SEQ = :NUM_SEQ AND DTA_SEQ = :DTA_SEQ"),
                         c.parametrosSequencia())
         .numRowsAffected();
+}
+
+int contaCancelamento(Contexto& s, const ChaveCupom& c, int numCfe, const QString& chaveCfe)
+{
+    QList<ParametroSql> p = c.parametrosSequencia();
+    p.append({QStringLiteral(":NUM_CFE"), numCfe});
+    p.append({QStringLiteral(":NUM_CHAVE_CFE"), chaveCfe});
+    // A voided number may come without key: keys compare null-safely, or the number
+    // would be registered again after every receipt.
+    QSqlQuery q = s.DM.gst().executar(
+        QStringLiteral("SELECT COALESCE(COUNT(*), 0) AS QUANT FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = :COD_LOJA "
+                       "AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND NUM_CFE = :NUM_CFE AND ")
+            + s.DM.dialeto().igualOuAmbosNulos(QStringLiteral("NUM_CHAVE_CFE"), QStringLiteral(":NUM_CHAVE_CFE")),
+        p);
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 void apagaCancelamentos(Conexao& gst, const ChaveCupom& c)

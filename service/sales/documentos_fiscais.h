@@ -69,6 +69,11 @@ QString serieChaveAcesso(const QString& pChave, int pTamanho);
 // SAT serial of a terminal (TAB_SAT.num_serie_sat); empty when it has none or on error.
 QString RetornaNumFabSat(Contexto& s, int pPdv, LojaPraxal pLoja);
 
+// Serial written with a document: the one inside its key (tamanho characters from
+// position 23), else the device serial the point of sale gave (numFabSat), else the SAT
+// registered for the terminal (RetornaNumFabSat).
+QString serieDocumento(Contexto& s, const QString& chave, int tamanho, const QString& numFabSat, int pdv, LojaPraxal loja);
+
 // Whether the receipt already has a sequence row (store by the e-commerce rule, date,
 // terminal, receipt number). nullopt when that cannot be told (error recorded): the
 // receipt must then stay unread, neither carried over nor marked read.
@@ -158,6 +163,9 @@ std::optional<double> lerValorDocumento(const QString& texto);
 // Answers how many rows went.
 int apagaSequencia(Conexao& gst, const ChaveCupom& c);
 void apagaCancelamentos(Conexao& gst, const ChaveCupom& c);
+// How many TAB_CUPOM_CANCELADO rows the receipt has with that document number and key
+// (keys compared null-safely). Raises ErroBanco.
+int contaCancelamento(Contexto& s, const ChaveCupom& c, int numCfe, const QString& chaveCfe);
 // One cancelled document or voided number (TIPO_CUPOM 1) of the receipt, FLG_ESTORNO "S".
 void registraCancelamento(Conexao& gst, const ChaveCupom& c, int numCfe, const QString& chaveCfe, int tipoCupom);
 

@@ -2,6 +2,7 @@
 
 #include "documentos_fiscais.h"
 #include "service/data/conexao.h"
+#include "service/data/erros.h"
 #include "service/core/depuracao.h"
 #include "service/core/contexto.h"
 #include "service/util/xprocs.h"
@@ -49,7 +50,7 @@ const MembroData kRecebimento{"AtualizalvretaguardaRecebimento", "receb_diversos
                               "Processando Recebimento PDV...",
                               ", Erro ao atualizar o status de leitura dos cupons de recebimento no frente de caixa."};
 
-void atualizaPorData(Contexto& s, const MembroData& m, int pLv, const QDate& pData, int pProcesso,
+bool atualizaPorData(Contexto& s, const MembroData& m, int pLv, const QDate& pData, int pProcesso,
                      const MemoReprocesso& memo)
 {
     const QString tabela = QString::fromUtf8(m.tabela);
@@ -79,11 +80,13 @@ void atualizaPorData(Contexto& s, const MembroData& m, int pLv, const QDate& pDa
                             {QStringLiteral(":DataProc"), pData},
                             {QStringLiteral(":CodLoja"), loja}});
         tr.confirmar();
+        return true;
     } catch (const std::exception& e) {
         // The transaction begun here is already rolled back when the entry is written.
         s.log().registrarErroRotina(QString::fromUtf8(m.rotina), false, e);
         if (pProcesso == ProcessoReprocessamento && memo)
             memo(QStringLiteral("Data: ") + dataCurta(pData) + QString::fromUtf8(m.cauda));
+        return false;
     }
 }
 
@@ -101,6 +104,25 @@ const TabelaCupom kTabelasCupom[] = {
     {"receb_diversos", "receb_diversos"},
     {"contravale", "contravale"},
     {"nfce", "nfce"},
+};
+
+// Tables of a terminal's day, in the order they are marked, with the subject of the
+// status label.
+struct TabelaDiaPdv {
+    const char* tabela;
+    const char* assunto;
+};
+const TabelaDiaPdv kTabelasDiaPdv[] = {
+    {"cupom", "Cupons"},
+    {"aberturas", "Tesouraria"},
+    {"fechamentos", "Tesouraria"},
+    {"itemRetirada", "Retiradas"},
+    {"cupom_suprimentos", "Reforço de Caixa"},
+    {"ecf", "Mapa Resumo"},
+    {"fpagtoCupom", "Financeiro"},
+    {"receb_diversos", "Recebimentos"},
+    {"contravale", "Contra Vale"},
+    {"nfce", "NFCE\\SAT"},
 };
 
 }  // namespace
@@ -143,6 +165,88 @@ void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, i
 }
 
 bool frenteComDocumentos(Contexto& s) { return s.versaoFrente() > 4999; }
+
+bool reabreMapaResumoDia(Contexto& s, const QDate& pData, const MemoReprocesso& memo)
+{
+    return atualizaPorData(s, kMapaResumo, 0, pData, ProcessoReprocessamento, memo);
+}
+
+bool marcaLidosAte(Contexto& s, const QDate& pData, bool mapaResumo, bool produtos, bool financeiro)
+{
+    QList<const MembroData*> membros;
+    if (mapaResumo)
+        membros << &kMapaResumo;
+    if (produtos)
+        membros << &kCupom << &kAberturas << &kFechamentos << &kRetiradas << &kReforco << &kContraVale;
+    if (financeiro)
+        membros << &kFinanceiro << &kRecebimento;
+    bool ok = true;
+    for (const MembroData* m : membros)
+        ok = atualizaPorData(s, *m, 1, pData, ProcessoManutencao, {}) && ok;
+    return ok;
+}
+
+bool reabreMovimentoDia(Contexto& s, const QDate& pData, const MemoReprocesso& memo)
+{
+    // Every table is tried: one refused leaves the others marked, and the caller is told.
+    bool ok = true;
+    for (const MembroData* m : {&kCupom, &kAberturas, &kFechamentos, &kRetiradas, &kReforco, &kMapaResumo, &kFinanceiro,
+                                &kRecebimento, &kContraVale})
+        ok = atualizaPorData(s, *m, 0, pData, ProcessoReprocessamento, memo) && ok;
+    return ok;
+}
+
+bool reabreDiaPdv(Contexto& s, const QDate& pData, LojaVexa pLoja, const QString& pPdv, const MemoReprocesso& memo)
+{
+    Depuracao& dep = s.depuracao();
+    const QString pdv = strPadChL(pPdv.trimmed(), QLatin1Char('0'), 3);
+    // Asked before the transaction: an older point of sale has no nfce table, and its
+    // statement would take the whole day back with it.
+    const bool comNfce = frenteComDocumentos(s);
+    Conexao& vexa = s.DMVexa.vexa();
+    int traco = 17;
+    try {
+        Transacao tr(vexa);
+        for (const TabelaDiaPdv& t : kTabelasDiaPdv) {
+            const QString tabela = QString::fromUtf8(t.tabela);
+            const bool nfce = tabela == QLatin1String("nfce");
+            if (nfce && !comNfce)
+                continue;
+            s.porta().informacao(QStringLiteral("Marcando ") + QString::fromUtf8(t.assunto)
+                                 + QStringLiteral(" como não processados do dia ") + dataCurta(pData)
+                                 + QStringLiteral("..."));
+            dep.ModoDepuracao(QString::number(traco++) + QStringLiteral(" - Reproc Frente"));
+            const QString marcas = nfce ? QStringLiteral("nfce.LV = 0, nfce.lvretaguarda = 0")
+                                        : QStringLiteral("%1.lvretaguarda = 0").arg(tabela);
+            vexa.executar(QStringLiteral("UPDATE %1 SET ").arg(tabela) + marcas
+                              + QStringLiteral("\r\n WHERE %1.dataproc = :DataProc\r\n   AND %1.nroloja = :CodLoja"
+                                               "\r\n   AND %1.Pdv = :Pdv")
+                                    .arg(tabela),
+                          {{QStringLiteral(":DataProc"), pData},
+                           {QStringLiteral(":CodLoja"), pLoja},
+                           {QStringLiteral(":Pdv"), pdv}});
+            if (traco <= 35)
+                dep.ModoDepuracao(QString::number(traco++) + QStringLiteral(" - Reproc Frente"));
+        }
+        tr.confirmar();
+        return true;
+    } catch (const std::exception& e) {
+        // Rolled back on leaving the scope: the terminal's day is marked in every table or
+        // in none.
+        const QString texto = RegistroOcorrencias::textoExcecao(e);
+        dep.ModoDepuracao(QStringLiteral("Erro durante a atualização do campo LV no frente de caixa: ") + texto);
+        if (memo)
+            memo(QStringLiteral("Data: ") + dataCurta(pData) + QStringLiteral(" PDV: ") + pdv
+                 + QStringLiteral(", Erro durante a atualização do campo LV no frente de caixa: ") + texto);
+        s.log().registrar({.data = QDateTime(pData, QTime(0, 0)),
+                           .pdv = pdv.toInt(),
+                           .titulo = QStringLiteral("Reprocesso Total por ECF"),
+                           .texto = QStringLiteral("Erro durante a atualização do campo LV no frente de caixa"),
+                           .mensagem = QStringLiteral("Erro : ") + texto,
+                           .instrucao = instrucaoDe(e)});
+        return false;
+    }
+}
 
 bool atualizaLVfrenteCOO(Contexto& s, const QDate& pData, LojaVexa pLoja, const QString& pPDV, const QString& pCupom)
 {

@@ -47,6 +47,25 @@ void AtualizalvretaguardaMapaResumo(Contexto& s, int pLv, const QDate& pData, in
 void AtualizalvretaguardaFinanceiro(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
 void AtualizalvretaguardaRecebimento(Contexto& s, int pLv, const QDate& pData, int pProcesso, const MemoReprocesso& memo = {});
 
+// The reprocessing screen's day resets (mark 0), each answering whether everything it
+// was asked to mark was marked (a failure is recorded and told to the memo as above):
+// - the day-closing rows (ecf) of the day;
+// - every movement table of the day, in this order: cupom, aberturas, fechamentos,
+//   itemRetirada, cupom_suprimentos, ecf, fpagtoCupom, receb_diversos, contravale (each
+//   commits on its own; every one is tried, also after one failed);
+// - one terminal's day (pPdv zero-filled to 3 characters) in those tables and nfce (both
+//   its marks, LV and lvretaguarda, where the point of sale keeps electronic documents),
+//   all in one transaction: a failure rolls back, goes to the trace, the memo ("Data: …
+//   PDV: …, Erro …") and the occurrence log (type 2). The store is the one given.
+bool reabreMapaResumoDia(Contexto& s, const QDate& pData, const MemoReprocesso& memo);
+// The maintenance screen's marking (mark 1, maintenance process): every row of the store
+// dated on or before pData of the groups asked, in this order: summary map; receipts,
+// openings, closings, withdrawals, reinforcements, vouchers; payments, account receipts.
+// Every table is tried; answers whether all were marked.
+bool marcaLidosAte(Contexto& s, const QDate& pData, bool mapaResumo, bool produtos, bool financeiro);
+bool reabreMovimentoDia(Contexto& s, const QDate& pData, const MemoReprocesso& memo);
+bool reabreDiaPdv(Contexto& s, const QDate& pData, LojaVexa pLoja, const QString& pPdv, const MemoReprocesso& memo);
+
 // One receipt marked not read in cupom, aberturas, fechamentos, cupom_suprimentos,
 // fpagtoCupom, receb_diversos, contravale and, where the point of sale keeps electronic
 // documents (version 5000 or later), nfce (both its marks, lv and lvretaguarda). All in

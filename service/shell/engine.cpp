@@ -4,6 +4,8 @@
 #include "servico.h"
 #include "service/cycle/extensoes_ciclo.h"
 #include "service/core/registro_ocorrencias.h"
+#include "service/processos/manutencao.h"
+#include "service/processos/reprocessamento.h"
 
 #include <QMetaType>
 #include <QThread>
@@ -23,6 +25,12 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::Mensagem>("dravo::Mensagem");
     qRegisterMetaType<dravo::InicioConcluido>("dravo::InicioConcluido");
     qRegisterMetaType<dravo::AvisoTributacoes>("dravo::AvisoTributacoes");
+    qRegisterMetaType<dravo::PedidoReprocesso>("dravo::PedidoReprocesso");
+    qRegisterMetaType<dravo::PedidoManutencao>("dravo::PedidoManutencao");
+    qRegisterMetaType<dravo::OpcaoReprocesso>("dravo::OpcaoReprocesso");
+    qRegisterMetaType<dravo::Confirmacao>("dravo::Confirmacao");
+    qRegisterMetaType<dravo::CupomReprocesso>("dravo::CupomReprocesso");
+    qRegisterMetaType<QList<dravo::CupomReprocesso>>("QList<dravo::CupomReprocesso>");
     registrarTiposLog();
 }
 
@@ -252,8 +260,53 @@ void Engine::atualizarTributacoes()
 
 void Engine::abaAlterada(int /*indice*/)
 {
-    // The reprocessing and maintenance choices and dates are reset here once those
-    // pages exist; nothing of theirs is kept by the engine yet.
+    // The processes tab resets its own choices on a tab change; every run carries its
+    // page's state in its request, so the engine keeps nothing of it.
+}
+
+void Engine::SaidaMotor::mensagem(const QString& texto)
+{
+    Q_EMIT m_e.mensagemSolicitada({TipoMensagem::Informacao, kTituloAplicacao, texto});
+}
+
+void Engine::executarReprocesso(const PedidoReprocesso& pedido)
+{
+    bool sucesso = false;
+    protegido([&] {
+        if (m_servico)
+            sucesso = ReprocessamentoTela(*m_servico, m_saidaTela).btnExeProcClick(pedido);
+    });
+    Q_EMIT processoConcluido(true, sucesso);
+}
+
+void Engine::buscarPdvsReprocesso(OpcaoReprocesso opcao, const QDate& de, const QDate& ate)
+{
+    QStringList pdvs;
+    protegido([&] {
+        if (m_servico)
+            pdvs = ReprocessamentoTela(*m_servico, m_saidaTela).pdvsDoPeriodo(de, ate);
+    });
+    Q_EMIT pdvsReprocessoLidos(opcao, pdvs);
+}
+
+void Engine::buscarCuponsReprocesso(const QString& pdv, const QDate& dia)
+{
+    QList<CupomReprocesso> cupons;
+    protegido([&] {
+        if (m_servico)
+            cupons = ReprocessamentoTela(*m_servico, m_saidaTela).cuponsDoPdv(pdv, dia);
+    });
+    Q_EMIT cuponsReprocessoLidos(cupons);
+}
+
+void Engine::executarManutencao(const PedidoManutencao& pedido)
+{
+    bool sucesso = false;
+    protegido([&] {
+        if (m_servico)
+            sucesso = ManutencaoTela(*m_servico, m_saidaTela).btnExeManClick(pedido);
+    });
+    Q_EMIT processoConcluido(false, sucesso);
 }
 
 void Engine::registrarExcecaoNaoTratada(const QString& classe, const QString& mensagem)

@@ -6,6 +6,7 @@
 
 #include "service/core/configuracao_local.h"
 #include "service/core/porta_janela.h"
+#include "service/core/telas_processos.h"
 #include "service/log/visualizador_log.h"
 
 #include <QObject>
@@ -48,6 +49,11 @@ public Q_SLOTS:
     void definirMonitorBD(bool ligado);                  // "Monitorar Atividade do Banco de Dados"
     void pesquisarLog(const dravo::FiltroLog& filtro);   // the log viewer's filter changed
     void atualizarTributacoes();                         // "Atualizar" of the tax-binding tab
+    // The processes tab (offline): the runs and the look-ups of their option handlers.
+    void executarReprocesso(const dravo::PedidoReprocesso& pedido);
+    void buscarPdvsReprocesso(dravo::OpcaoReprocesso opcao, const QDate& de, const QDate& ate);
+    void buscarCuponsReprocesso(const QString& pdv, const QDate& dia);
+    void executarManutencao(const dravo::PedidoManutencao& pedido);
 
 public:
     // Thread-safe, called directly from the window thread (not queued): a close or a
@@ -83,6 +89,14 @@ Q_SIGNALS:
     void instrucaoMonitorada(const QString& sql);
     void cicloConcluido(const dravo::ResumoCiclo& resumo);
     void tributacoesAvisadas(const dravo::AvisoTributacoes& aviso);
+    // What a run of the processes tab tells its page (the label and message boxes go
+    // through informacaoAlterada and mensagemSolicitada).
+    void linhaLogReprocesso(const QString& texto);
+    void logReprocessoLimpo();
+    void perguntaProcesso(dravo::Confirmacao qual, const QString& texto);
+    void processoConcluido(bool reprocesso, bool sucesso);
+    void pdvsReprocessoLidos(dravo::OpcaoReprocesso opcao, const QStringList& pdvs);
+    void cuponsReprocessoLidos(const QList<dravo::CupomReprocesso>& cupons);
 
 private:
     // PortaJanela: the service's notifications become signals.
@@ -121,6 +135,21 @@ private:
     QTimer* m_timerMain = nullptr;
     std::unique_ptr<AtualizacaoLog> m_log;  // the log viewer's list (engine thread)
     std::atomic<bool> m_paradaPedida{false};
+
+    // The runs of the processes tab speak through this one.
+    class SaidaMotor : public SaidaTela {
+    public:
+        explicit SaidaMotor(Engine& e) : m_e(e) {}
+        void linhaLog(const QString& texto) override { Q_EMIT m_e.linhaLogReprocesso(texto); }
+        void limparLog() override { Q_EMIT m_e.logReprocessoLimpo(); }
+        void informacao(const QString& texto) override { Q_EMIT m_e.informacaoAlterada(texto); }
+        void mensagem(const QString& texto) override;
+        void pergunta(Confirmacao qual, const QString& texto) override { Q_EMIT m_e.perguntaProcesso(qual, texto); }
+
+    private:
+        Engine& m_e;
+    };
+    SaidaMotor m_saidaTela{*this};
 };
 
 void registrarTiposMeta();

@@ -8,11 +8,11 @@
 
 namespace dravo {
 
-void ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const QDateTime& pData, int processo,
+bool ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const QDateTime& pData, int processo,
                  const std::function<void(const QString&)>& memoLogRep)
 {
     if (!deletaMapa)
-        return;
+        return true;
     Conexao& gst = s.DM.gst();
     // The columns are dates: a time part carried by the caller would match nothing.
     const QDate dia = pData.date();
@@ -47,6 +47,7 @@ void ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const
                          chave);
             tr.confirmar();
         }
+        return true;
     } catch (const std::exception& e) {
         if (processo == 0 && memoLogRep) {
             const QString data = dia.toString(QStringLiteral("dd/MM/yyyy"));
@@ -56,6 +57,7 @@ void ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const
                                  : QStringLiteral("Data: ") + data + QStringLiteral(" Erro na exclusão do mapa resumo: ")
                                        + mensagem);
         }
+        return false;
     }
 }
 

@@ -20,8 +20,9 @@ class Contexto;
 // nothing is done otherwise. pPdv: one terminal, or 0 for every terminal with a map of
 // the store that day. pData: the day (a time part is ignored). The first failure rolls
 // back what its terminal began and ends the removal; with processo 0 it is told as one
-// line of the reprocessing log (memoLogRep). Nothing goes to the occurrence log.
-void ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const QDateTime& pData, int processo,
+// line of the reprocessing log (memoLogRep). Nothing goes to the occurrence log. False
+// after such a failure; true otherwise (also when nothing was to be removed).
+bool ExcluirMapa(Contexto& s, bool deletaMapa, LojaPraxal pLoja, int pPdv, const QDateTime& pData, int processo,
                  const std::function<void(const QString&)>& memoLogRep);
 
 }  // namespace dravo

@@ -335,6 +335,7 @@ void MainWindow::mostrarOnline(bool online)
         m_tsOnline->setEnabled(true);
     m_tsOnline->setChecked(online);
     m_abas->setTabVisible(AbaProcessos, !online);
+    m_paginaProcessos->definirOnline(online);
     if (online) {
         // The engine starts its own list over from the same filter.
         m_paginaLog->reiniciarFiltros(QDate::currentDate());

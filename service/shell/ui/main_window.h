@@ -9,6 +9,7 @@
 #include "service/core/configuracao_local.h"
 #include "service/core/porta_janela.h"
 #include "pagina_depuracao.h"
+#include "pagina_processos.h"
 
 #include <QList>
 #include <QStringList>
@@ -41,7 +42,6 @@ class Engine;
 class FilaMensagens;
 class PaginaDepuracao;
 class PaginaLog;
-class PaginaProcessos;
 class PaginaTributacoes;
 
 class MainWindow : public QWidget {
@@ -255,6 +255,21 @@ void MainWindow::ligarMotor(Motor* motor)
     connect(motor, &Motor::inicioDiaPendenteAlterado, this, &MainWindow::mostrarInicioDiaPendente, fila);
     // What the last cycle did, in the information bar until the next one.
     connect(motor, &Motor::cicloConcluido, this, &MainWindow::mostrarResumoCiclo, fila);
+
+    // The processes tab: its runs and look-ups go to the engine; the run's memo lines,
+    // questions, answers and end come back to the page (its label and message boxes
+    // through the window's own slots above).
+    PaginaProcessos* p = m_paginaProcessos;
+    connect(p, &PaginaProcessos::executarReprocesso, motor, &Motor::executarReprocesso, fila);
+    connect(p, &PaginaProcessos::pdvsReprocessoSolicitados, motor, &Motor::buscarPdvsReprocesso, fila);
+    connect(p, &PaginaProcessos::cuponsReprocessoSolicitados, motor, &Motor::buscarCuponsReprocesso, fila);
+    connect(p, &PaginaProcessos::executarManutencao, motor, &Motor::executarManutencao, fila);
+    connect(motor, &Motor::linhaLogReprocesso, p, &PaginaProcessos::linhaLogReprocesso, fila);
+    connect(motor, &Motor::logReprocessoLimpo, p, &PaginaProcessos::limparLogReprocesso, fila);
+    connect(motor, &Motor::perguntaProcesso, p, &PaginaProcessos::perguntaProcesso, fila);
+    connect(motor, &Motor::processoConcluido, p, &PaginaProcessos::fimProcesso, fila);
+    connect(motor, &Motor::pdvsReprocessoLidos, p, &PaginaProcessos::pdvsReprocesso, fila);
+    connect(motor, &Motor::cuponsReprocessoLidos, p, &PaginaProcessos::cuponsReprocesso, fila);
 }
 
 }  // namespace dravo

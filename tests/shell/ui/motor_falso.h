@@ -5,6 +5,7 @@
 #include "service/log/visualizador_log.h"
 #include "service/core/configuracao_local.h"
 #include "service/core/porta_janela.h"
+#include "service/core/telas_processos.h"
 
 #include <QMutex>
 #include <QObject>
@@ -56,6 +57,21 @@ public Q_SLOTS:
         anotar(QStringLiteral("pesquisarLog"));
     }
     void atualizarTributacoes() { anotar(QStringLiteral("atualizarTributacoes")); }
+    void executarReprocesso(const dravo::PedidoReprocesso& p)
+    {
+        anotar(QStringLiteral("executarReprocesso %1").arg(int(p.opcao)));
+        Q_EMIT processoConcluido(true, false);
+    }
+    void buscarPdvsReprocesso(dravo::OpcaoReprocesso opcao, const QDate&, const QDate&)
+    {
+        anotar(QStringLiteral("buscarPdvsReprocesso %1").arg(int(opcao)));
+    }
+    void buscarCuponsReprocesso(const QString& pdv, const QDate&) { anotar(QStringLiteral("buscarCuponsReprocesso ") + pdv); }
+    void executarManutencao(const dravo::PedidoManutencao&)
+    {
+        anotar(QStringLiteral("executarManutencao"));
+        Q_EMIT processoConcluido(false, false);
+    }
     void definirMonitorBD(bool ligado) { anotar(QStringLiteral("definirMonitorBD %1").arg(ligado)); }
     // Like the engine: the close sequence ends with fechamentoConcluido.
     void fechar()
@@ -89,6 +105,12 @@ Q_SIGNALS:
     void progressoAlterado(int valor);
     void inicioDiaPendenteAlterado(bool pendente);
     void cicloConcluido(const dravo::ResumoCiclo& resumo);
+    void linhaLogReprocesso(const QString& texto);
+    void logReprocessoLimpo();
+    void perguntaProcesso(dravo::Confirmacao qual, const QString& texto);
+    void processoConcluido(bool reprocesso, bool sucesso);
+    void pdvsReprocessoLidos(dravo::OpcaoReprocesso opcao, const QStringList& pdvs);
+    void cuponsReprocessoLidos(const QList<dravo::CupomReprocesso>& cupons);
 
 private:
     void anotar(const QString& comando)
