@@ -18,7 +18,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QListWidget>
+#include <QTableView>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -193,4 +195,52 @@ TEST(ProcessosPeloMotor, ReprocessoTotalPorEcfComLog)
               2);
     EXPECT_TRUE(esperarAte([&] { return j.w<QPushButton>("btnExeProc")->isEnabled(); }));
     j.capturar(QStringLiteral("janela-reprocessamento.png"));
+}
+
+// "Cupom" driven from the reprocessing page: the terminals of the day and then the
+// receipts of the one chosen come from the engine; the flagged receipt alone is marked
+// unread at the point of sale, for the next cycles to carry again.
+TEST(ProcessosPeloMotor, ReprocessoDeCupomEscolhidoNaGrade)
+{
+    DRAVO_EXIGE_BANCOS();
+    const QDate ontem = QDate::currentDate().addDays(-1);
+    JanelaComMotor j([&](AmbienteLoja& amb) {
+        for (const char* cupom : {"000001", "000002", "000003"})
+            amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, pdv, dataproc, nrocupom, tipooperacao, "
+                                                   "cupcancel, FlagFimCupom, lvretaguarda) VALUES (1, '002', ?, ?, 1, 0, 1, 1)"),
+                         {ontem, QLatin1String(cupom)});
+    });
+    Operador operador;
+    j.abrir(QStringLiteral("Reprocessamento"));
+    j.w<QDateEdit>("edtExeProc")->setDate(ontem);
+    j.w<QCheckBox>("rdbRepCupom")->click();
+    auto* pdv = j.w<QComboBox>("dblkcmbRepCupom");
+    ASSERT_TRUE(esperarAte([&] { return pdv->count() == 1; }, 30'000));
+    // The operator picks the terminal: it becomes the current one, then the choice is made.
+    pdv->setCurrentIndex(0);
+    Q_EMIT pdv->activated(0);
+    auto* grade = j.w<QTableView>("dbgCuponsRep");
+    ASSERT_TRUE(esperarAte([&] { return grade->model()->rowCount() == 3; }, 30'000));
+    // The second receipt's flag, as the operator clicks it.
+    Q_EMIT grade->clicked(grade->model()->index(1, 0));
+    ASSERT_EQ(j.pagina->verificaQtdCuponsRep(), 1);
+    j.w<QPushButton>("btnExeProc")->click();
+    ASSERT_TRUE(concluido(operador)) << [&] {
+        QStringList l;
+        for (const CaixaVista& v : operador.vistas)
+            l << v.texto;
+        QSqlQuery q(j.amb.bo());
+        q.exec(QStringLiteral("SELECT DES_TITULO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
+        while (q.next())
+            l << q.value(0).toString() + QStringLiteral(" | ") + q.value(1).toString() + QStringLiteral(" | ")
+                     + q.value(2).toString();
+        return (l.join(QStringLiteral("\n")) + QStringLiteral("\n") + j.w<QPlainTextEdit>("memoLogRep")->toPlainText())
+            .toStdString();
+    }();
+    EXPECT_TRUE(j.perguntas.isEmpty()) << j.perguntas.join(" / ").toStdString();
+    EXPECT_EQ(j.amb.contar(j.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 0 AND nrocupom = '000002'")),
+              1);
+    EXPECT_EQ(j.amb.contar(j.amb.mov(), QStringLiteral("SELECT COUNT(*) FROM cupom WHERE lvretaguarda = 1")), 2);
+    // A receipt run done: the page starts over.
+    EXPECT_TRUE(esperarAte([&] { return !j.w<QCheckBox>("rdbRepCupom")->isChecked(); }));
 }
