@@ -90,8 +90,9 @@ dravo_free_port() {  # prints a free TCP port on 127.0.0.1
 # Exports DRAVO_TEST_MYSQL_HOST, _PORT, _USER, _PASSWORD, _SOCKET and _PID.
 dravo_start_mariadb() {
   local dir=$DRAVO_RUN/mariadb
-  rm -rf "$dir"; mkdir -p "$dir/data"
-  mariadb-install-db --no-defaults --datadir="$dir/data" --auth-root-authentication-method=normal \
+  # Its own folder for temporary files: /tmp is shared with every other server of the machine.
+  rm -rf "$dir"; mkdir -p "$dir/data" "$dir/tmp"
+  mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --auth-root-authentication-method=normal \
     --skip-test-db --user="$(id -un)" >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; return 1; }
   export DRAVO_TEST_MYSQL_HOST=127.0.0.1 DRAVO_TEST_MYSQL_PORT=$(dravo_free_port)
   export DRAVO_TEST_MYSQL_SOCKET=$dir/mysqld.sock
@@ -111,7 +112,7 @@ SQL
 # waits until it answers.
 dravo_start_mariadb_server() {
   local dir=$DRAVO_RUN/mariadb
-  mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" --port="$DRAVO_TEST_MYSQL_PORT" \
+  mariadbd --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/mysqld.sock" --port="$DRAVO_TEST_MYSQL_PORT" \
     --bind-address=127.0.0.1 --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
     --user="$(id -un)" --skip-log-bin --innodb-buffer-pool-size=64M --character-set-server=utf8mb4 \
     --collation-server=utf8mb4_general_ci --max-connections=500 &

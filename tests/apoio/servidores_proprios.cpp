@@ -106,9 +106,13 @@ void ServidorFirebirdProprio::parar() { matar(m_processo); }
 ServidorMariaDbProprio::ServidorMariaDbProprio()
 {
     m_porta = portaLivre();
+    // Its own folder for temporary files: the system's /tmp is shared with every other
+    // server and test of the machine.
+    QDir(m_dir.path()).mkpath(QStringLiteral("tmp"));
     QProcess install;
     install.start(QStringLiteral("mariadb-install-db"),
                   {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+                   QStringLiteral("--tmpdir=") + m_dir.filePath(QStringLiteral("tmp")),
                    QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db"),
                    QStringLiteral("--user=") + GetNetUserName()});
     if (!install.waitForFinished(120000) || install.exitCode() != 0)
@@ -134,6 +138,7 @@ void ServidorMariaDbProprio::iniciar()
     m_processo->start(QStringLiteral("/usr/sbin/mariadbd"),
                       {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
                        QStringLiteral("--socket=") + m_dir.filePath(QStringLiteral("s.sock")),
+                       QStringLiteral("--tmpdir=") + m_dir.filePath(QStringLiteral("tmp")),
                        QStringLiteral("--port=%1").arg(m_porta), QStringLiteral("--bind-address=127.0.0.1"),
                        QStringLiteral("--pid-file=") + m_dir.filePath(QStringLiteral("pid")),
                        QStringLiteral("--log-error=") + m_dir.filePath(QStringLiteral("erro.log")),
