@@ -93,14 +93,33 @@ void createFirebirdFile(const FirebirdLocation& location)
     isc_detach_database(status, &db);
 }
 
-void loadBackOffice(const FirebirdLocation& location)
+// Creates the file at location and runs the given schema files (under dbDir()) in order.
+void createAndLoad(const FirebirdLocation& location, const QStringList& files)
 {
-    const QString schema = readDbFile(QStringLiteral("firebird/backoffice.sql"));
-    const QString standIns = readDbFile(QStringLiteral("firebird/standins.sql"));
+    QStringList scripts;
+    for (const QString& file : files)
+        scripts << readDbFile(file);
     createFirebirdFile(location);
     ScopedConnection conn(openFirebird(location, uniqueConnectionName()));
-    runScript(conn.db(), schema);
-    runScript(conn.db(), standIns);
+    for (const QString& script : scripts)
+        runScript(conn.db(), script);
+}
+
+void loadBackOffice(const FirebirdLocation& location)
+{
+    createAndLoad(location, {QStringLiteral("firebird/backoffice.sql"), QStringLiteral("firebird/standins.sql")});
+}
+
+// An embedded file that must not exist yet, by its absolute path.
+FirebirdLocation newEmbeddedFile(const QString& fdbPath)
+{
+    if (fdbPath.isEmpty())
+        fail(QStringLiteral("Informe o caminho do arquivo do banco Firebird."));
+    if (QFileInfo::exists(fdbPath))
+        fail(QStringLiteral("O arquivo %1 já existe.").arg(fdbPath));
+    FirebirdLocation location;
+    location.path = QFileInfo(fdbPath).absoluteFilePath();
+    return location;
 }
 
 }  // namespace
@@ -136,13 +155,12 @@ QSqlDatabase openFirebird(const FirebirdLocation& location, const QString& conne
 
 void createBackOfficeDatabase(const QString& fdbPath)
 {
-    if (fdbPath.isEmpty())
-        fail(QStringLiteral("Informe o caminho do arquivo do banco Firebird."));
-    if (QFileInfo::exists(fdbPath))
-        fail(QStringLiteral("O arquivo %1 já existe.").arg(fdbPath));
-    FirebirdLocation location;
-    location.path = QFileInfo(fdbPath).absoluteFilePath();
-    loadBackOffice(location);
+    loadBackOffice(newEmbeddedFile(fdbPath));
+}
+
+void createFirebirdPosDatabase(const QString& fdbPath)
+{
+    createAndLoad(newEmbeddedFile(fdbPath), {QStringLiteral("firebird/frente_firebird.sql")});
 }
 
 QString createBackOfficeOnServer(const QString& host, int port, const QString& user, const QString& password,

@@ -136,6 +136,11 @@ void createBackOfficeDatabase(const QString& fdbPath);
 QString createBackOfficeOnServer(const QString& host, int port, const QString& user, const QString& password,
                                  const QString& fdbPath);
 
+// A Firebird point of sale (the viewer's point-of-sale kind 1): a new file through the
+// embedded engine, loaded with firebird/frente_firebird.sql (its stores, its movement
+// records and its day-totals routine).
+void createFirebirdPosDatabase(const QString& fdbPath);
+
 // Whether a database opens at location: false when its file cannot be opened (as when
 // there is none); any other failure (no server, refused login) throws.
 bool firebirdDatabaseExists(const FirebirdLocation& location);

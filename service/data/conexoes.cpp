@@ -85,6 +85,16 @@ ParametrosRetaguarda ParametrosRetaguarda::montar(const ConfiguracaoServico& cfg
     return p;
 }
 
+void ParametrosRetaguarda::aplicar(QSqlDatabase& db) const
+{
+    db.setDatabaseName(databaseName);
+    db.setHostName(hostName);
+    db.setPort(porta);
+    db.setUserName(usuario);
+    db.setPassword(senha);
+    db.setConnectOptions(opcoes);
+}
+
 ConexaoRetaguarda::ConexaoRetaguarda(const QString& sufixoNome)
     : m_gst(std::make_unique<Conexao>(nomeUnico(QStringLiteral("QAR_GST"), sufixoNome), QStringLiteral("QIBASE")))
 {
@@ -119,13 +129,7 @@ bool ConexaoRetaguarda::ConectaBD(int tipo, const ConfiguracaoServico& cfg)
         return false;
     }
     m_gst->trocarDriver(p.driver);
-    QSqlDatabase& db = m_gst->db();
-    db.setDatabaseName(p.databaseName);
-    db.setHostName(p.hostName);
-    db.setPort(p.porta);
-    db.setUserName(p.usuario);
-    db.setPassword(p.senha);
-    db.setConnectOptions(p.opcoes);
+    p.aplicar(m_gst->db());
 
     QString erro;
     if (!m_gst->abrir(&erro)) {

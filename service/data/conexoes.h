@@ -31,6 +31,8 @@ struct ParametrosRetaguarda {
     QString senha;
     QString opcoes;       // connect options
     static ParametrosRetaguarda montar(const ConfiguracaoServico& cfg, const QString& charsetFirebird);
+    // Sets these parameters on a database object of the right driver.
+    void aplicar(QSqlDatabase& db) const;
 };
 
 class ConexaoRetaguarda {  // DM

@@ -8,9 +8,9 @@
 #include "service/core/depuracao.h"
 #include "service/shell/engine.h"
 #include "service/shell/frente_headless.h"
-#include "service/shell/instancia_unica.h"
+#include "common/instancia_unica.h"
 #include "service/shell/servico.h"
-#include "service/shell/sinais.h"
+#include "common/sinais.h"
 #include "service/core/versao.h"
 
 #include <QCoreApplication>

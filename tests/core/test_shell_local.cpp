@@ -4,7 +4,7 @@
 #include "common/ini_file.h"
 #include "service/core/configuracao_local.h"
 #include "service/core/depuracao.h"
-#include "service/shell/instancia_unica.h"
+#include "common/instancia_unica.h"
 #include "service/util/host_info.h"
 
 #include <QCoreApplication>

@@ -116,8 +116,9 @@ TEST(CuponsNaoSubiram, TabelaDeCasos)
             SCOPED_TRACE(c.nome);
             const QDate d = l.hoje.addDays(-c.diasAtras);
             EXPECT_EQ(l.sequencias(c.cupom, d), c.tratado ? 0 : 1);
-            if (c.noFrente)
+            if (c.noFrente) {
                 EXPECT_EQ(l.lidoEm(frente, c.cupom, d), c.tratado ? 0 : c.lido);
+            }
             EXPECT_EQ(l.lidoEm(outraFrente, c.cupom, d), 1);
             if (c.tratado)
                 auditadas << linhaAuditoria(d, c.cupom);

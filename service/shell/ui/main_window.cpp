@@ -7,6 +7,7 @@
 #include "pagina_processos.h"
 #include "pagina_tributacoes.h"
 #include "icone.h"
+#include "lancador_quadrivo.h"
 
 #include "chave_alternancia.h"
 #include "common/ui/fila_mensagens.h"
@@ -206,6 +207,9 @@ QWidget* MainWindow::criarAbaDepuracao()
 {
     m_paginaDepuracao = new PaginaDepuracao(m_depuracao, windowIcon().isNull() ? iconeAplicacao() : windowIcon());
     connect(m_paginaDepuracao, &PaginaDepuracao::quadrivoSolicitado, this, &MainWindow::quadrivoSolicitado);
+    // The viewer is started here, from the window: it needs nothing of the engine.
+    connect(m_paginaDepuracao, &PaginaDepuracao::quadrivoSolicitado, this,
+            [this] { LancadorQuadrivo::daInstalacao().btnAnaliseVendaClick(*m_fila); });
     return m_paginaDepuracao;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM end the service through its close sequence. The signals are
+// SIGINT and SIGTERM end the program (the service, the viewer) through its close sequence. The signals are
 // blocked in every thread from the start of main (the embedded database engine would
 // otherwise take them and shut its connections down under the service) and read from
 // a signalfd on the main thread.

@@ -1,5 +1,5 @@
 #pragma once
-// One copy per executable file name on this machine: an exclusive lock on a file named
+// One copy per executable file name on this machine (the service and the viewer): an exclusive lock on a file named
 // after the executable in the system's temporary folder. The lock belongs to the open
 // file, so a copy that crashed leaves nothing that blocks the next start.
 
@@ -18,6 +18,11 @@ public:
     // process holds the lock (or the lock file cannot be opened: *erro says why).
     bool adquirir(const QString& nome, QString* erro = nullptr);
     static QString caminhoTrava(const QString& nome);
+
+    // Whether a live process holds the lock of `nome` now (another program asking whether
+    // this one runs). Looks without taking the lock, so a copy starting at that moment is
+    // never refused because of the question. *pid: the holder, when it can be told.
+    static bool emUso(const QString& nome, qint64* pid = nullptr);
 
 private:
     int m_fd = -1;

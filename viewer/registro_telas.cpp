@@ -1,0 +1,31 @@
+#include "registro_telas.h"
+
+#include "service/data/erros.h"
+
+namespace dravo::quadrivo {
+
+QStringList RegistroTelas::classes() const
+{
+    QStringList nomes;
+    for (const auto& [nome, fabrica] : m_fabricas)
+        nomes << nome;
+    return nomes;
+}
+
+QWidget* RegistroTelas::criar(const QString& classe, AmbienteTela& ambiente, QWidget* pai) const
+{
+    const auto it = m_fabricas.find(classe);
+    if (it == m_fabricas.end())
+        throw ErroDravo(QStringLiteral("Classe %1 não registrada.").arg(classe));
+    QWidget* tela = it->second(ambiente, pai);
+    if (!tela)
+        throw ErroDravo(QStringLiteral("Classe %1 não criou a tela.").arg(classe));
+    return tela;
+}
+
+void registrarTelasQuadrivo(RegistroTelas&)
+{
+    // No screen exists yet: each screen's piece adds its line here.
+}
+
+}  // namespace dravo::quadrivo
