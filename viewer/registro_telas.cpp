@@ -1,5 +1,7 @@
 #include "registro_telas.h"
 
+#include "frm_resumo_vendas.h"
+
 #include "service/data/erros.h"
 
 namespace dravo::quadrivo {
@@ -23,9 +25,11 @@ QWidget* RegistroTelas::criar(const QString& classe, AmbienteTela& ambiente, QWi
     return tela;
 }
 
-void registrarTelasQuadrivo(RegistroTelas&)
+void registrarTelasQuadrivo(RegistroTelas& registro)
 {
-    // No screen exists yet: each screen's piece adds its line here.
+    // Each screen's piece adds its line here.
+    registro.registrar(QStringLiteral("TfrmResumoVendas"),
+                       [](AmbienteTela& a, QWidget* pai) -> QWidget* { return new TfrmResumoVendas(a, pai); });
 }
 
 }  // namespace dravo::quadrivo

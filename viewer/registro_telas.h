@@ -42,8 +42,8 @@ private:
 };
 
 // Enters every screen of the viewer. The screens are registered by their own pieces as
-// they are added (the summary, the document sequence, the tax totals); none is built yet,
-// so this registers nothing and the menu answers that the screen cannot be opened.
+// they are added (the summary, the document sequence, the tax totals); a screen not built
+// yet is not registered, and the menu answers that it cannot be opened.
 void registrarTelasQuadrivo(RegistroTelas& registro);
 
 }  // namespace dravo::quadrivo

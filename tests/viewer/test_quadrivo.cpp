@@ -451,12 +451,12 @@ TEST(QuadrivoJanela, MesmaTelaDuasVezesUmaAbaETelaInexistenteDaMensagem)
     EXPECT_EQ(j.criadas, 1);
 
     // A screen not built in this version: the message, and no tab left behind.
-    j.w<QPushButton>("sbtnResumoVendas")->click();
+    j.w<QPushButton>("spbtnSeqCFE")->click();
     EXPECT_EQ(abas->count(), 1);
     QMessageBox* caixa = j.janela->mensagens().caixaAtual();
     ASSERT_NE(caixa, nullptr);
     EXPECT_TRUE(caixa->text().startsWith(FrmPrincipal::kErroAbrirForm)) << caixa->text().toStdString();
-    EXPECT_TRUE(caixa->text().contains(QStringLiteral("TfrmResumoVendas")));
+    EXPECT_TRUE(caixa->text().contains(QStringLiteral("TfrmSeqCFE")));
 
     // Closing the screen closes its tab; opening it again makes a new one.
     j.janela->PR_fecharTela(j.w<QLabel>("telaTeste"));
