@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace dravo;
@@ -277,6 +279,18 @@ TEST(ResumoVendas, TelasResumoEDetalhe)
     EXPECT_EQ(resumo->grdDados->item(0, 3)->background().color(), QColor(Qt::yellow));
     resumo->ckbDiferenca->setChecked(true);
     EXPECT_EQ(resumo->grdDados->rowCount(), 1);  // the different row stays under the filter
+    // With DRAVO_CAPTURAS set, the screens are saved there as pictures.
+    const auto capturar = [](QWidget& w, const char* arquivo) {
+        const QString pasta = qEnvironmentVariable("DRAVO_CAPTURAS");
+        if (pasta.isEmpty())
+            return;
+        w.show();
+        QCoreApplication::processEvents();
+        QDir().mkpath(pasta);
+        w.grab().save(QDir(pasta).filePath(QLatin1String(arquivo)));
+    };
+    principal.resize(1100, 420);
+    capturar(principal, "quadrivo-resumo.png");
 
     TFrmDetalhePDV* detalhe = resumo->abrirDetalhe(0);
     ASSERT_NE(detalhe, nullptr);
@@ -291,6 +305,7 @@ TEST(ResumoVendas, TelasResumoEDetalhe)
     EXPECT_EQ(detalhe->grdDados->rowCount(), 1);
     EXPECT_FALSE(detalhe->grdDados->isColumnHidden(TFrmDetalhePDV::kColReprocessa));
     EXPECT_TRUE(detalhe->spbtnReprocessar->isVisibleTo(detalhe));
+    capturar(*detalhe, "quadrivo-detalhe.png");
 
     // The marks' state machine: (action) -> REPROCESSA, DELETA_FINANCEIRO, both captions.
     using Acao = std::function<void()>;
