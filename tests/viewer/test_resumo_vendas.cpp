@@ -6,6 +6,7 @@
 
 #include "../reprocessing/loja_reprocesso.h"
 
+#include "db/loader/testdb.h"
 #include "service/data/conexao.h"
 #include "viewer/conexoes_quadrivo.h"
 #include "viewer/frm_detalhe_pdv.h"
@@ -25,6 +26,9 @@
 #include <QTableWidget>
 
 #include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -69,12 +73,16 @@ std::vector<std::string> textos(const QList<T>& linhas)
 // Today's store 1, terminal 1, carried by the service: two sales of 25.00 (items, and
 // payments less change), and the terminal's summary map of 50.00 on both sides (the map
 // is written as its closing would leave it: read at the point of sale, in TAB_MR).
+// With a Firebird point of sale (kind 1) the viewer reads the same day from that
+// database instead, kept as that point of sale keeps it (the service still carries the
+// sales from its own).
 struct LojaComparada {
     LojaReprocesso l;
     Trabalhador trabalhador;
     QuerysFrente querys;
+    QString arquivoFrente;
 
-    LojaComparada()
+    explicit LojaComparada(int bdFrente = FrenteMySql)
     {
         l.venda(QStringLiteral("000001"));
         l.venda(QStringLiteral("000002"));
@@ -89,8 +97,19 @@ struct LojaComparada {
         VizirRecord r = l.amb.vizir();
         r.definirValor(8, r.valor(13));
         r.definirValor(9, r.valor(14));
-        r.definirValor(46, QStringLiteral("0"));
+        r.definirValor(46, QString::number(bdFrente));
         r.definirValor(60, r.valor(44));
+        if (bdFrente == FrenteFirebird) {
+            arquivoFrente = frenteFirebird();
+            for (int campo : {44, 60})
+                r.definirValor(campo, QStringLiteral("LOCALHOST"));
+            for (int campo : {45, 61})
+                r.definirValor(campo, arquivoFrente);
+            for (int campo : {47, 63})
+                r.definirValor(campo, QStringLiteral("SYSDBA"));
+            for (int campo : {48, 64})
+                r.definirValor(campo, QStringLiteral("masterkey"));
+        }
         l.amb.gravarVizir(r);
         trabalhador.iniciar();
         InicioQuadrivo inicio(trabalhador);
@@ -98,6 +117,52 @@ struct LojaComparada {
         if (!ri.ok)
             throw std::runtime_error(ri.mensagem.toStdString());
         querys = ri.querys;
+    }
+
+    ~LojaComparada()
+    {
+        trabalhador.parar();
+        if (!arquivoFrente.isEmpty())
+            QFile::remove(arquivoFrente);
+    }
+
+    // The same day at a Firebird point of sale: the store (its CNPJ written with marks),
+    // receipts 1 and 2 (items 20.00 and 5.00; 15.00 by card, 15.00 in cash with 5.00 of
+    // change), the day reduction of 50.00, and a cancelled item that must not count.
+    QString frenteFirebird()
+    {
+        const QString arquivo = testdb::uniqueTempPath(QStringLiteral("frente_resumo.fdb"));
+        testdb::createFirebirdPosDatabase(arquivo);
+        testdb::FirebirdLocation local;
+        local.path = arquivo;
+        testdb::ScopedConnection carga(testdb::openFirebird(local, testdb::uniqueConnectionName()));
+        testdb::runScript(carga.db(), QStringLiteral("INSERT INTO TB_UNIDADE (UNI_ID, UNI_CNPJ, UNI_NOME, UNI_REDUZIDO) "
+                                                     "VALUES (1, '11.222.333/0001-81', 'Loja 1 Ltda', 'Loja 1');\n"));
+        QSqlQuery q(carga.db());
+        q.prepare(QStringLiteral("INSERT INTO TB_PDV_MOVOUTRA (MOV_DT_MOVIMENTO, MOV_LOJA, MOV_ECF, MOV_COO, MOV_SEQUENCIA, "
+                                 "MOV_TPO_REGISTRO, MOV_FLAG_C, MOV_TPO_PRODUTO, PRO_ID, MOV_COD_TRIB, MOV_LEG_TRIB, "
+                                 "MOV_VLR_TOTAL, MOV_VLR_TROCO) VALUES (?, 1, 1, ?, ?, ?, ?, 'M', ?, 'T', 'Tributado', ?, ?)"));
+        const QVariant n;
+        const struct {
+            int coo, seq;
+            const char* tipo;
+            QVariant flag, produto, total, troco;
+        } registros[] = {
+            {1, 1, "01", n, QStringLiteral("A"), 20.00, n}, {1, 2, "01", n, QStringLiteral("B"), 5.00, n},
+            {1, 3, "01", QStringLiteral("C"), QStringLiteral("A"), 20.00, n},
+            {1, 4, "03", n, n, 15.00, n},                  {1, 5, "03", n, n, 15.00, 5.00},
+            {2, 1, "01", n, QStringLiteral("A"), 20.00, n}, {2, 2, "01", n, QStringLiteral("B"), 5.00, n},
+            {2, 3, "03", n, n, 15.00, n},                  {2, 4, "03", n, n, 15.00, 5.00},
+            {0, 1, "02", n, n, 50.00, n},
+        };
+        for (const auto& r : registros) {
+            for (const QVariant& v : {QVariant(l.hoje), QVariant(r.coo), QVariant(r.seq), QVariant(QLatin1String(r.tipo)),
+                                      r.flag, r.produto, r.total, r.troco})
+                q.addBindValue(v);
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+        }
+        return arquivo;
     }
 
     LojasCasadas lojas()
@@ -187,13 +252,20 @@ TEST(ResumoVendas, LojasCasadasPeloCnpj)
     EXPECT_EQ(s.vLojasFrente, QStringLiteral("1"));
 }
 
-// The whole road: no difference after the service's cycles; a receipt taken out of the
-// back office marks exactly that terminal and day, the detail shows that receipt, its
-// request is written once, and the service's cycles carry it again.
-TEST(ResumoVendas, DiferencaDetalheAgendamentoECicloDoServico)
+// The whole road, with the point of sale in MariaDB and in Firebird: no difference after
+// the service's cycles; a receipt taken out of the back office marks exactly that terminal
+// and day, the detail shows that receipt, its request is written once, and the service's
+// cycles carry it again.
+class ResumoVendasPorFrente : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Frentes, ResumoVendasPorFrente, ::testing::Values(int(FrenteMySql), int(FrenteFirebird)),
+                         [](const auto& i) { return i.param == FrenteMySql ? "MySql" : "Firebird"; });
+
+TEST_P(ResumoVendasPorFrente, DiferencaDetalheAgendamentoECicloDoServico)
 {
     DRAVO_EXIGE_BANCOS();
-    LojaComparada k;
+    LojaComparada k(GetParam());
+    ASSERT_EQ(k.querys.bd, GetParam());
     LojaReprocesso& l = k.l;
     ASSERT_EQ(l.lido(QStringLiteral("000002")), 1) << l.listaTitulos().toStdString();
     const std::string dia = l.hoje.toString(Qt::ISODate).toStdString();
