@@ -47,6 +47,8 @@ const QString kItensCupomGestao = QStringLiteral(
 
 }  // namespace
 
+const QString& textoItensCupomGestao() { return kItensCupomGestao; }
+
 bool diferencaDetalhe(const LinhaDetalhe& l)
 {
     const long long itensF = centavosPar(l.ITENS_FRENTE), finF = centavosPar(l.FINANC_FRENTE),
@@ -348,6 +350,7 @@ void TFrmDetalhePDV::mostrarLinhas()
             grdDados->setItem(row, col, item);
         }
     }
+    grdDados->resizeColumnsToContents();
 }
 
 void TFrmDetalhePDV::alternarReprocessa(int linha)

@@ -37,6 +37,8 @@ bool diferencaDetalhe(const LinhaDetalhe& l);
 // :NUM_PDV, :NUM_CUPOM_FISCAL): from the payment lines less the voucher issues when
 // `referencia`, otherwise from its receivables and cash movements less change.
 QString textoFinanceiroCupomGestao(bool referencia);
+// The back office's item totals per receipt of a terminal-day (:PDATA, :PLOJA, :PPDV).
+const QString& textoItensCupomGestao();
 
 struct ResultadoDetalhe {
     QList<LinhaDetalhe> linhas;

@@ -159,6 +159,8 @@ void definirColunas(QTableWidget* grade, const QList<ColunaGrade>& colunas)
         grade->setHorizontalHeaderItem(i, cab);
     }
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Wide enough for each title whole; the rows widen them again when shown.
+    grade->resizeColumnsToContents();
 }
 
 QTableWidgetItem* celulaGrade(const QString& texto, bool valor, bool amarela)

@@ -11,12 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace dravo::quadrivo {
@@ -129,9 +131,32 @@ FrmPrincipal::FrmPrincipal(Trabalhador& trabalhador, RegistroTelas registro, int
     auto* fabricante = new QLabel(QStringLiteral("Dravo Sistemas - Quadrivo, análise de vendas"), m_pnButtoes);
     fabricante->setObjectName(QStringLiteral("lblFabricante"));
     fabricante->setStyleSheet(QStringLiteral("color: #4a5561;"));
+    // A long search tells where it is, beside the maker's line, while it runs.
+    m_lblProgresso = new QLabel(m_pnButtoes);
+    m_lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
+    m_pbProgresso = new QProgressBar(m_pnButtoes);
+    m_pbProgresso->setObjectName(QStringLiteral("pbProgresso"));
+    m_pbProgresso->setMaximumWidth(240);
+    m_lblProgresso->hide();
+    m_pbProgresso->hide();
+    linhaBase->addWidget(m_lblProgresso);
+    linhaBase->addWidget(m_pbProgresso);
     linhaBase->addStretch(1);
     linhaBase->addWidget(fabricante);
     raiz->addWidget(m_pnButtoes);
+    connect(&m_trabalhador, &Trabalhador::progresso, this, [this](const QString& texto, int atual, int total) {
+        m_lblProgresso->setText(texto);
+        m_pbProgresso->setRange(0, std::max(total, 0));
+        m_pbProgresso->setValue(std::clamp(atual, 0, std::max(total, 0)));
+        m_lblProgresso->show();
+        m_pbProgresso->show();
+    });
+    connect(&m_trabalhador, &Trabalhador::concluida, this, [this] {
+        if (m_trabalhador.pendentes() == 0) {
+            m_lblProgresso->hide();
+            m_pbProgresso->hide();
+        }
+    });
 
     // The size it takes where the window cannot be maximized (no window manager).
     resize(1200, 760);

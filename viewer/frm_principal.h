@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -58,6 +59,8 @@ private:
     QWidget* m_pnTop = nullptr;
     QWidget* m_svMenu = nullptr;
     QWidget* m_pnButtoes = nullptr;
+    QLabel* m_lblProgresso = nullptr;
+    QProgressBar* m_pbProgresso = nullptr;
     QLineEdit* m_sbPesquisa = nullptr;
     QList<QPushButton*> m_botoes;
     QTabWidget* m_pcTelas = nullptr;

@@ -81,8 +81,14 @@ QMap<int, TotaisGestao> resumoGestao(Conexoes& c, int lojaPraxal, const QDate& d
     return r;
 }
 
+QString textoProgressoResumo(const QDate& dia, int loja)
+{
+    return QStringLiteral("Pesquisando %1, loja %2").arg(dia.toString(QStringLiteral("dd/MM/yyyy"))).arg(loja);
+}
+
 ResultadoResumo montarResumo(Conexoes& c, const QuerysFrente& querys, const LojasCasadas& lojas,
-                             const QDate& inicio, const QDate& fim, const QString& vLojasFrente)
+                             const QDate& inicio, const QDate& fim, const QString& vLojasFrente,
+                             const AvisoProgresso& progresso)
 {
     ResultadoResumo r;
     try {
@@ -98,6 +104,17 @@ ResultadoResumo montarResumo(Conexoes& c, const QuerysFrente& querys, const Loja
             QSqlQuery q = abrirConsulta(c.frente(), c.frente2(), querys, ConsultaFrente::qrPdvVendas, p);
             triplas = lerLinhas(q);
         }
+        // How many days and stores there are to read (the rows come ordered by them).
+        int blocos = 0, bloco = 0;
+        {
+            QString anterior;
+            for (const QVariantMap& t : triplas) {
+                const QString chave = comoData(t.value(QStringLiteral("DATA"))).toString(Qt::ISODate)
+                                      + QString::number(inteiroFrente(t.value(QStringLiteral("LOJA"))));
+                blocos += chave != anterior;
+                anterior = chave;
+            }
+        }
         QString chaveAnterior;
         QMap<int, TotaisGestao> gestao;
         QMap<int, double> itens, financeiro, mapa;
@@ -110,6 +127,8 @@ ResultadoResumo montarResumo(Conexoes& c, const QuerysFrente& querys, const Loja
             const QString chave = l.DATA.toString(Qt::ISODate) + QString::number(lojaFrente);
             if (chave != chaveAnterior) {
                 chaveAnterior = chave;
+                if (progresso)
+                    progresso(textoProgressoResumo(l.DATA, l.LOJA), ++bloco, blocos);
                 gestao = resumoGestao(c, l.LOJA, l.DATA);
                 ParametrosFrente dia;
                 dia.data = l.DATA;
@@ -185,8 +204,11 @@ void TfrmResumoVendas::pesquisar()
     const LojasCasadas l = lojas();
     const QDate inicio = CPInicio->date(), fim = CPFim->date();
     const QString frente = vLojasFrente;
-    const Resposta resp = m_ambiente.trabalhador.aguardar([=](Conexoes& c) {
-        return QVariant::fromValue(montarResumo(c, querys, l, inicio, fim, frente));
+    const Resposta resp = m_ambiente.trabalhador.aguardar([=](Conexoes& c, const Progresso& p) {
+        return QVariant::fromValue(montarResumo(c, querys, l, inicio, fim, frente,
+                                                [&p](const QString& texto, int atual, int total) {
+                                                    p.informar(texto, atual, total);
+                                                }));
     });
     ResultadoResumo r;
     if (!resp.ok())
@@ -241,6 +263,7 @@ void TfrmResumoVendas::mostrarLinhas()
             grdDados->setItem(row, col, item);
         }
     }
+    grdDados->resizeColumnsToContents();
 }
 
 TFrmDetalhePDV* TfrmResumoVendas::abrirDetalhe(int linha)

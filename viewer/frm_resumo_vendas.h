@@ -9,6 +9,8 @@
 #include <QList>
 #include <QMetaType>
 
+#include <functional>
+
 class QCheckBox;
 class QMenu;
 class QTableWidget;
@@ -43,13 +45,18 @@ QMap<int, TotaisGestao> resumoGestao(Conexoes& c, int lojaPraxal, const QDate& d
 
 // The summary of a period for the stores of vLojasFrente (point-of-sale numbers written
 // as " , "-joined text; only whole numbers are taken). The rows built so far are in
-// `linhas` when it throws.
+// `linhas` when it throws. `progresso`, when given, hears of each day and store before
+// it is read: its text, its place and how many there are.
 struct ResultadoResumo {
     QList<LinhaResumo> linhas;
     QString erro;  // empty, or the failure's text
 };
+using AvisoProgresso = std::function<void(const QString& texto, int atual, int total)>;
 ResultadoResumo montarResumo(Conexoes& c, const QuerysFrente& querys, const LojasCasadas& lojas,
-                             const QDate& inicio, const QDate& fim, const QString& vLojasFrente);
+                             const QDate& inicio, const QDate& fim, const QString& vLojasFrente,
+                             const AvisoProgresso& progresso = {});
+// "Pesquisando dd/MM/yyyy, loja N"
+QString textoProgressoResumo(const QDate& dia, int loja);
 
 inline const QString kErroPesquisaResumo = QStringLiteral("Erro na pesquisa dos registros. Erro: ");
 

@@ -119,6 +119,7 @@ void Trabalhador::postar(TarefaComProgresso tarefa, QObject* contexto, Retorno r
                     --m_pendentes;
                     if (destino && retorno)
                         retorno(r);
+                    Q_EMIT concluida();
                 },
                 Qt::QueuedConnection);
         },

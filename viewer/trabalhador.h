@@ -72,6 +72,9 @@ public:
 Q_SIGNALS:
     // A job's progress, on the window's thread.
     void progresso(const QString& texto, int atual, int total);
+    // A job's answer was delivered (or its receiver was gone), on the window's thread;
+    // pendentes() tells whether others are still running.
+    void concluida();
 
 private:
     friend class Progresso;

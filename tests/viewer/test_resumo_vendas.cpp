@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -171,13 +173,20 @@ struct LojaComparada {
         return trabalhador.aguardar([q](Conexoes& c) { return QVariant::fromValue(lerLojasCasadas(c, q)); })
             .valor.value<LojasCasadas>();
     }
+    // The summary of yesterday and today; the progress it told is kept in `avisos`.
+    QStringList avisos;
     ResultadoResumo resumo()
     {
         const QuerysFrente q = querys;
         const LojasCasadas lj = lojas();
         const QDate dia = l.hoje;
-        const Resposta r = trabalhador.aguardar(
-            [=](Conexoes& c) { return QVariant::fromValue(montarResumo(c, q, lj, dia.addDays(-1), dia, QStringLiteral("1"))); });
+        avisos.clear();
+        const Resposta r = trabalhador.aguardar([&, dia](Conexoes& c) {
+            return QVariant::fromValue(montarResumo(c, q, lj, dia.addDays(-1), dia, QStringLiteral("1"),
+                                                    [this](const QString& texto, int atual, int total) {
+                                                        avisos << QStringLiteral("%1 %2/%3").arg(texto).arg(atual).arg(total);
+                                                    }));
+        });
         EXPECT_TRUE(r.ok()) << r.erro.toStdString();
         return r.valor.value<ResultadoResumo>();
     }
@@ -344,8 +353,15 @@ TEST(ResumoVendas, TelasResumoEDetalhe)
     EXPECT_TRUE(resumo->MTDados().isEmpty());
     ASSERT_TRUE(resumo->marcarLoja(1));
     resumo->CPInicio->setDate(l.hoje);
+    QSignalSpy progresso(&k.trabalhador, &Trabalhador::progresso);
     resumo->spbtnPesquisar->click();
     ASSERT_EQ(resumo->MTDados().size(), 1);
+    // The search told its day in the bottom line, which is hidden again once it ended.
+    ASSERT_EQ(progresso.size(), 1);
+    EXPECT_EQ(progresso.at(0).at(0).toString(), textoProgressoResumo(l.hoje, 1));
+    EXPECT_EQ(principal.findChild<QLabel*>(QStringLiteral("lblProgresso"))->text(), textoProgressoResumo(l.hoje, 1));
+    EXPECT_FALSE(principal.findChild<QLabel*>(QStringLiteral("lblProgresso"))->isVisibleTo(&principal));
+    EXPECT_FALSE(principal.findChild<QProgressBar*>(QStringLiteral("pbProgresso"))->isVisibleTo(&principal));
     EXPECT_TRUE(resumo->MTDados()[0].DIFERENCA);
     EXPECT_TRUE(resumo->ckbDiferenca->isVisibleTo(resumo));
     EXPECT_EQ(resumo->grdDados->item(0, 3)->background().color(), QColor(Qt::yellow));
@@ -453,4 +469,8 @@ TEST(ResumoVendas, FalhaNoMeioGuardaAsLinhasAnteriores)
     EXPECT_TRUE(r.erro.contains(QStringLiteral("dia recusado"))) << r.erro.toStdString();
     ASSERT_EQ(r.linhas.size(), 1);
     EXPECT_EQ(r.linhas[0].DATA, ontem);
+    // Each day told before it was read, out of the two there were.
+    EXPECT_EQ(k.avisos, (QStringList{textoProgressoResumo(ontem, 1) + QStringLiteral(" 1/2"),
+                                     textoProgressoResumo(l.hoje, 1) + QStringLiteral(" 2/2")}));
+    EXPECT_EQ(textoProgressoResumo(QDate(2026, 3, 5), 12), QStringLiteral("Pesquisando 05/03/2026, loja 12"));
 }
