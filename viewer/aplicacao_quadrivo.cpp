@@ -41,4 +41,13 @@ bool AplicacaoQuadrivo::notify(QObject* receptor, QEvent* evento)
     return false;
 }
 
+TratadorExcecoes& tratadorExcecoes(std::unique_ptr<TratadorExcecoes>& reserva)
+{
+    if (auto* app = qobject_cast<AplicacaoQuadrivo*>(QCoreApplication::instance()))
+        return app->tratador();
+    if (!reserva)
+        reserva = std::make_unique<TratadorExcecoes>();
+    return *reserva;
+}
+
 }  // namespace dravo::quadrivo

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
 namespace dravo {
 class FilaMensagens;
@@ -33,6 +34,10 @@ public:
 private:
     FilaMensagens* m_fila;
 };
+
+// The handler of the running viewer; where the application is not the viewer's (a screen
+// shown by another program, a test), `reserva`, made on first use.
+TratadorExcecoes& tratadorExcecoes(std::unique_ptr<TratadorExcecoes>& reserva);
 
 class AplicacaoQuadrivo : public QApplication {
     Q_OBJECT

@@ -161,25 +161,31 @@ bool existeAgendamentoCupom(Conexao& gst, const QDate& pData, int pLoja, int pPd
     return q.next() && q.value(0).toInt() > 0;
 }
 
+bool agendaReprocessoCupom(Conexao& gst, const QDate& dia, int loja, int pdv, int cupom, int tipoReproc,
+                           const QDateTime& agora)
+{
+    if (existeAgendamentoCupom(gst, dia, loja, pdv, cupom))
+        return false;
+    Transacao tr(gst);
+    gst.executar(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC "
+                                "(NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, DTA_INCLUSAO, FLG_CONCLUIDO) "
+                                "VALUES (:NUM_CUPOM, :DTA_CUPOM, :NUM_PDV, :COD_LOJA, :TIPO_REPROC, :DTA_INCLUSAO, 'N')"),
+                 {{QStringLiteral(":NUM_CUPOM"), cupom},
+                  {QStringLiteral(":DTA_CUPOM"), dia},
+                  {QStringLiteral(":NUM_PDV"), pdv},
+                  {QStringLiteral(":COD_LOJA"), loja},
+                  {QStringLiteral(":TIPO_REPROC"), tipoReproc},
+                  {QStringLiteral(":DTA_INCLUSAO"), agora}});
+    tr.confirmar();
+    return true;
+}
+
 int agendarCupons(Conexao& gst, const QList<LinhaDetalhe>& linhas, const QDateTime& agora)
 {
     int gravados = 0;
-    for (const LinhaDetalhe& l : linhas) {
-        if (!l.REPROCESSA || existeAgendamentoCupom(gst, l.DATA, l.LOJA, l.PDV, l.CUPOM))
-            continue;
-        Transacao tr(gst);
-        gst.executar(QStringLiteral("INSERT INTO TAB_FRENTE_REPROC "
-                                    "(NUM_CUPOM, DTA_CUPOM, NUM_PDV, COD_LOJA, TIPO_REPROC, DTA_INCLUSAO, FLG_CONCLUIDO) "
-                                    "VALUES (:NUM_CUPOM, :DTA_CUPOM, :NUM_PDV, :COD_LOJA, :TIPO_REPROC, :DTA_INCLUSAO, 'N')"),
-                     {{QStringLiteral(":NUM_CUPOM"), l.CUPOM},
-                      {QStringLiteral(":DTA_CUPOM"), l.DATA},
-                      {QStringLiteral(":NUM_PDV"), l.PDV},
-                      {QStringLiteral(":COD_LOJA"), l.LOJA},
-                      {QStringLiteral(":TIPO_REPROC"), l.DELETA_FINANCEIRO ? 1 : 0},
-                      {QStringLiteral(":DTA_INCLUSAO"), agora}});
-        tr.confirmar();
-        ++gravados;
-    }
+    for (const LinhaDetalhe& l : linhas)
+        if (l.REPROCESSA && agendaReprocessoCupom(gst, l.DATA, l.LOJA, l.PDV, l.CUPOM, l.DELETA_FINANCEIRO ? 1 : 0, agora))
+            ++gravados;
     return gravados;
 }
 

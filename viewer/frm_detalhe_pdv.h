@@ -53,6 +53,11 @@ ResultadoDetalhe montarDetalhe(Conexoes& c, const QuerysFrente& querys, const Lo
 // the caller.
 bool existeAgendamentoCupom(Conexao& gst, const QDate& pData, int pLoja, int pPdv, int pCupom);
 
+// Writes the request of one receipt (committed on its own) unless one is pending; answers
+// whether it was written.
+bool agendaReprocessoCupom(Conexao& gst, const QDate& dia, int loja, int pdv, int cupom, int tipoReproc,
+                           const QDateTime& agora);
+
 // Writes one request per row marked REPROCESSA without a pending one (TIPO_REPROC 1 when
 // DELETA_FINANCEIRO), each committed on its own; answers how many were written. A
 // failure throws; the requests written before it stay.

@@ -1,6 +1,8 @@
 #include "registro_telas.h"
 
 #include "frm_resumo_vendas.h"
+#include "frm_total_trib.h"
+#include "frm_seq_cfe.h"
 
 #include "service/data/erros.h"
 
@@ -30,6 +32,10 @@ void registrarTelasQuadrivo(RegistroTelas& registro)
     // Each screen's piece adds its line here.
     registro.registrar(QStringLiteral("TfrmResumoVendas"),
                        [](AmbienteTela& a, QWidget* pai) -> QWidget* { return new TfrmResumoVendas(a, pai); });
+    registro.registrar(QStringLiteral("TfrmTotalTrib"),
+                       [](AmbienteTela& a, QWidget* pai) -> QWidget* { return new TfrmTotalTrib(a, pai); });
+    registro.registrar(QStringLiteral("TfrmSeqCFE"),
+                       [](AmbienteTela& a, QWidget* pai) -> QWidget* { return new TfrmSeqCFE(a, pai); });
 }
 
 }  // namespace dravo::quadrivo

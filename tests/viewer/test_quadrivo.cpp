@@ -373,8 +373,11 @@ struct JanelaQuadrivo {
 
     explicit JanelaQuadrivo(bool comTelaTeste)
     {
+        // With the test screen, it alone is registered (the others answer that they
+        // cannot be opened); otherwise the viewer's own screens.
         RegistroTelas registro;
-        registrarTelasQuadrivo(registro);
+        if (!comTelaTeste)
+            registrarTelasQuadrivo(registro);
         if (comTelaTeste)
             registro.registrar(QStringLiteral("TfrmTotalTrib"), [this](AmbienteTela& a, QWidget* pai) {
                 ++criadas;
@@ -429,6 +432,14 @@ TEST(QuadrivoJanela, MenuComPesquisaETresBotoes)
         j.w<QLineEdit>("sbPesquisa")->setText(QString::fromUtf8(p.texto));
         EXPECT_EQ(j.visiveis(), p.esperado) << p.texto;
     }
+    // With DRAVO_CAPTURAS set, the window with its menu is saved there as a picture.
+    const QString pasta = qEnvironmentVariable("DRAVO_CAPTURAS");
+    if (!pasta.isEmpty()) {
+        j.janela->resize(900, 420);
+        QCoreApplication::processEvents();
+        QDir().mkpath(pasta);
+        EXPECT_TRUE(j.janela->grab().save(QDir(pasta).filePath(QStringLiteral("quadrivo-menu.png"))));
+    }
 }
 
 TEST(QuadrivoJanela, MesmaTelaDuasVezesUmaAbaETelaInexistenteDaMensagem)
@@ -450,7 +461,7 @@ TEST(QuadrivoJanela, MesmaTelaDuasVezesUmaAbaETelaInexistenteDaMensagem)
     EXPECT_EQ(abas->count(), 1);
     EXPECT_EQ(j.criadas, 1);
 
-    // A screen not built in this version: the message, and no tab left behind.
+    // A screen not registered: the message, and no tab left behind.
     j.w<QPushButton>("spbtnSeqCFE")->click();
     EXPECT_EQ(abas->count(), 1);
     QMessageBox* caixa = j.janela->mensagens().caixaAtual();

@@ -5,6 +5,7 @@
 // of the detail, its filter, and closing it without closing the summary.
 
 #include "../reprocessing/loja_reprocesso.h"
+#include "apoio_quadrivo.h"
 
 #include "db/loader/testdb.h"
 #include "service/data/conexao.h"
@@ -96,13 +97,11 @@ struct LojaComparada {
                        {l.hoje});
         l.s->TimerMainTimer();
 
-        VizirRecord r = l.amb.vizir();
-        r.definirValor(8, r.valor(13));
-        r.definirValor(9, r.valor(14));
-        r.definirValor(46, QString::number(bdFrente));
-        r.definirValor(60, r.valor(44));
-        if (bdFrente == FrenteFirebird) {
+        if (bdFrente == FrenteFirebird)
             arquivoFrente = frenteFirebird();
+        vizirDoQuadrivo(l.amb, bdFrente, [&](VizirRecord& r) {
+            if (bdFrente != FrenteFirebird)
+                return;
             for (int campo : {44, 60})
                 r.definirValor(campo, QStringLiteral("LOCALHOST"));
             for (int campo : {45, 61})
@@ -111,14 +110,8 @@ struct LojaComparada {
                 r.definirValor(campo, QStringLiteral("SYSDBA"));
             for (int campo : {48, 64})
                 r.definirValor(campo, QStringLiteral("masterkey"));
-        }
-        l.amb.gravarVizir(r);
-        trabalhador.iniciar();
-        InicioQuadrivo inicio(trabalhador);
-        const ResultadoInicio ri = inicio.executar(l.amb.pasta());
-        if (!ri.ok)
-            throw std::runtime_error(ri.mensagem.toStdString());
-        querys = ri.querys;
+        });
+        querys = iniciarQuadrivo(trabalhador, l.amb);
     }
 
     ~LojaComparada()
@@ -335,11 +328,8 @@ TEST(ResumoVendas, TelasResumoEDetalhe)
     k.tirarCupom2();
     // Terminal 2 with a sale that reached both sides alike (its map too).
     LojaReprocesso& l = k.l;
-    FrmPrincipal principal(k.trabalhador, [] {
-        RegistroTelas r;
-        registrarTelasQuadrivo(r);
-        return r;
-    }(), FrenteMySql, k.querys);
+    const auto janela = janelaQuadrivo(k.trabalhador, FrenteMySql, k.querys);
+    FrmPrincipal& principal = *janela;
     principal.PR_AbreForm(QStringLiteral("btnResumo"), QStringLiteral("Resumo de Vendas"),
                           QStringLiteral("TfrmResumoVendas"));
     auto* resumo = principal.findChild<TfrmResumoVendas*>();
