@@ -167,7 +167,7 @@ public:
     static inline const QString kMarcarTodos = QStringLiteral("Marcar Todos");
     static inline const QString kDesmarcarTodos = QStringLiteral("Desmarcar Todos");
     // The mask of the filter text while the "Data" column is chosen.
-    static inline const QString kMascaraData = QStringLiteral("99/99/9999;_");
+    static inline const QString kMascaraData = QStringLiteral("00/00/9999;_");
 
 Q_SIGNALS:
     void listagemConcluida();
