@@ -30,16 +30,28 @@ AmbienteLoja::AmbienteLoja(bool movimentoLegado)
     gravarVizir(vizir());
 }
 
-AmbienteLoja::~AmbienteLoja()
+void AmbienteLoja::manter()
+{
+    m_manter = true;
+    m_dir.setAutoRemove(false);
+}
+
+void AmbienteLoja::fecharConexoes()
 {
     for (const QString& nome : {m_nomeBo, m_nomeCtl, m_nomeMov}) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(nome, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        if (db.isOpen())
+            db.close();
     }
+}
+
+AmbienteLoja::~AmbienteLoja()
+{
+    fecharConexoes();
+    for (const QString& nome : {m_nomeBo, m_nomeCtl, m_nomeMov})
+        QSqlDatabase::removeDatabase(nome);
+    if (m_manter)
+        return;
     try {
         testdb::dropPosDatabases(m_servidor, m_pos);
     } catch (...) {

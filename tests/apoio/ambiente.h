@@ -43,6 +43,12 @@ public:
 
     OpcoesServico opcoes(const IdentidadeMaquina& m = maquina()) const;
 
+    // Leaves the folder, the back-office file and the point-of-sale databases in place
+    // when this object ends (a store handed over to another process).
+    void manter();
+    // Closes this object's own connections (the file may then be served by a server).
+    void fecharConexoes();
+
     // Test connections (not the service's).
     QSqlDatabase bo();
     QSqlDatabase ctl();
@@ -57,6 +63,7 @@ private:
     testdb::PosDatabases m_pos;
     QString m_fdb;
     QString m_nomeBo, m_nomeCtl, m_nomeMov;
+    bool m_manter = false;
 };
 
 #define DRAVO_EXIGE_BANCOS()                                                                     \

@@ -37,6 +37,8 @@ LojaOnline::LojaOnline(const OpcoesLojaOnline& o) : opcoes(o)
     tributo("F", 0, "F", 3, 3);
     if (o.antesDaPartida)
         o.antesDaPartida(amb);
+    if (o.semServico)
+        return;
     dep.definirModo(true);
     QObject::connect(&dep, &Depuracao::linha, [this](const QString& linha) {
         const qsizetype i = linha.indexOf(QStringLiteral(" Mensagem: "));

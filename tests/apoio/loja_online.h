@@ -40,6 +40,8 @@ struct OpcoesLojaOnline {
     std::function<std::unique_ptr<DocumentosCiclo>(Contexto&)> documentos;
     // The service's clock (default: the system's); `hoje` follows it.
     std::function<QDateTime()> agora;
+    // Only the store's data: no service object is made (another process will carry it).
+    bool semServico = false;
 };
 
 struct LojaOnline {
