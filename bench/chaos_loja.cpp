@@ -13,6 +13,9 @@
 //       rows, rows only in one of them; exit status 1 when any differs.
 //   chaos_loja ocorrencias <pasta>
 //       The occurrence log's entries by title.
+//   chaos_loja conexoes <pasta>
+//       "ocorrencias=N praxal=P vexa=V": the occurrence log's entries, and among them the
+//       connections the service had to wait for after losing them.
 //
 // Needs the private servers of scripts/chaos (DRAVO_TEST_MYSQL_*, FIREBIRD).
 
@@ -249,6 +252,20 @@ int ocorrencias(const QString& pasta)
     return 0;
 }
 
+int conexoes(const QString& pasta)
+{
+    const Loja l(pasta);
+    QSqlDatabase bo = l.retaguarda(QStringLiteral("conexoes"));
+    const auto titulo = [&](const char* t) {
+        return contar(bo, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = '%1'")
+                              .arg(QLatin1String(t)));
+    };
+    std::printf("ocorrencias=%lld praxal=%lld vexa=%lld\n", contar(bo, QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE")),
+                titulo("Conexão Banco de Dados Praxal."), titulo("Conexão Banco de Dados Vexa."));
+    bo.close();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -264,10 +281,12 @@ int main(int argc, char** argv)
             return comparar(a[1], a[2]);
         if (a.value(0) == QLatin1String("ocorrencias") && a.size() == 2)
             return ocorrencias(a[1]);
+        if (a.value(0) == QLatin1String("conexoes") && a.size() == 2)
+            return conexoes(a[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "chaos_loja: %s\n", e.what());
         return 2;
     }
-    std::fprintf(stderr, "chaos_loja semear|pendentes|comparar|ocorrencias ... (veja o início do arquivo)\n");
+    std::fprintf(stderr, "chaos_loja semear|pendentes|comparar|ocorrencias|conexoes ... (veja o início do arquivo)\n");
     return 2;
 }

@@ -156,6 +156,18 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
         // Detail sets that could not be read: the receipt waits for the next cycle.
         if (!m_cursor.detalhesCarregados())
             return fim("FIM - 40", Destino::Retido);
+        // A date the point of sale wrote that is no date (a zeroed one): none of the
+        // receipt's rows can be found nor marked by it; it waits, told, until corrected.
+        if (!c.dataproc.isValid()) {
+            m_s.log().registrar({.data = m_s.agora(),
+                                 .pdv = pdv,
+                                 .cupom = numero,
+                                 .titulo = QStringLiteral("Data do cupom inválida."),
+                                 .texto = QStringLiteral("Esse cupom não vai ser processado até que sua data seja corrigida no Vexa."),
+                                 .tipo = TipoErroFrente,
+                                 .verificarConexao = false});
+            return fim("FIM - 40", Destino::Retido);
+        }
         dep.ModoDepuracao(QStringLiteral("4 - 1"));
         // Day not opened: held, warned once per date and cycle. A stamp that cannot be
         // read holds every receipt and is recorded once per cycle.
@@ -293,7 +305,9 @@ DriverCiclo::Destino DriverCiclo::processarCupom(const CupomFrente& c, EstadoCic
             }
             m_s.porta().informacao(c.nrocupom + QStringLiteral(" PDV: ") + c.pdv
                                    + QStringLiteral(", Cupom já processado. Atualizando no Vexa como já processado..."));
-            const bool marcado = marcarLido();
+            // Carried already: its payment lines are marked with it (they may be what a
+            // stop before the end of the earlier reading left unmarked).
+            const bool marcado = marcaCupomCarregadoLido(m_s, c.nroloja, c.pdv, c.nrocupom, c.dataproc);
             m_s.porta().informacao(QString());
             return fim("FIM - 47", marcado ? Destino::Ignorado : Destino::Retido);
         }

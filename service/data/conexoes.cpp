@@ -176,8 +176,11 @@ bool ConexaoFrente::ConectaBD(const ConfiguracaoServico& cfg)
     }
     m_controle->fechar();
     configurar(*m_controle, cfg.campo(44), cfg.campo(61), cfg.campo(63), cfg.campo(64));
-    if (!m_controle->abrir(&erro))
+    // Both are needed: the store itself is read through the control database.
+    if (!m_controle->abrir(&erro)) {
         vErroFrente = erro;
+        return false;
+    }
     return m_vexa->aberta();
 }
 

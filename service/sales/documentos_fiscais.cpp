@@ -282,7 +282,6 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
     const QString pdv = pdvFrente(linha.pdv);
     const QString cupom = cupomFrente(linha.cupom);
     Conexao& gst = s.DM.gst();
-    Conexao& vexa = s.DMVexa.vexa();
     try {
         const int numPdv = paraInteiro(pdv, QStringLiteral("pPDV"));
         const int numCupom = paraInteiro(cupom, QStringLiteral("pCupom"));
@@ -342,25 +341,18 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
             }
         }
 
+        // The receipt's own mark comes last: the payment lines' and the document's first, so
+        // that a receipt marked read never leaves a line of it unread (a failure or a stop
+        // in between leaves the receipt unread, and the next reading finds it carried and
+        // marks it all again).
+        marcaLinhasPagamentoLidas(s, linha.loja, pdv, cupom, linha.data);
+        AtualizalvRetaguardaNfce(s, 1, linha.data, linha.loja, numCupom, pdv, linha.chave);
+
         traco(s, QStringLiteral("32"));
         apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
         if (!updateCupomLido(s, linha.loja, pdv, cupom, linha.data))
             return false;  // recorded there; the next reading finds the row and marks it
         traco(s, QStringLiteral("33"));
-        AtualizalvRetaguardaNfce(s, 1, linha.data, linha.loja, numCupom, pdv, linha.chave);
-
-        // The payment-line mark, for this receipt and no other.
-        {
-            Transacao tr(vexa);
-            vexa.executar(QStringLiteral("update fpagtoCupom set fpagtoCupom.lvretaguarda = 1 where "
-                                         "fpagtoCupom.nroloja = :codloja and fpagtoCupom.nrocupom = :nrocupom and "
-                                         "fpagtoCupom.pdv = :pdv and fpagtoCupom.dataproc = :dataproc"),
-                          {{QStringLiteral(":codloja"), linha.loja},
-                           {QStringLiteral(":nrocupom"), cupom},
-                           {QStringLiteral(":pdv"), pdv},
-                           {QStringLiteral(":dataproc"), linha.data}});
-            tr.confirmar();
-        }
         traco(s, QStringLiteral("FIM - 37"));
         return true;
     } catch (const std::exception& e) {

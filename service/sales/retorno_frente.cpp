@@ -334,4 +334,29 @@ bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QSt
     }
 }
 
+void marcaLinhasPagamentoLidas(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+{
+    Conexao& vexa = s.DMVexa.vexa();
+    Transacao tr(vexa);
+    vexa.executar(QStringLiteral("update fpagtoCupom set fpagtoCupom.lvretaguarda = 1 where "
+                                 "fpagtoCupom.nroloja = :codloja and fpagtoCupom.nrocupom = :nrocupom and "
+                                 "fpagtoCupom.pdv = :pdv and fpagtoCupom.dataproc = :dataproc"),
+                  {{QStringLiteral(":codloja"), pLoja},
+                   {QStringLiteral(":nrocupom"), pCupom},
+                   {QStringLiteral(":pdv"), pPdv},
+                   {QStringLiteral(":dataproc"), pData}});
+    tr.confirmar();
+}
+
+bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+{
+    try {
+        marcaLinhasPagamentoLidas(s, pLoja, pPdv, pCupom, pData);
+    } catch (const std::exception& e) {
+        s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
+        return false;
+    }
+    return updateCupomLido(s, pLoja, pPdv, pCupom, pData);
+}
+
 }  // namespace dravo

@@ -88,4 +88,13 @@ bool frenteComDocumentos(Contexto& s);
 // Marks a receipt read at the point of sale (cupom only), for the store given.
 bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
+// The payment lines of one receipt marked read (its own transaction). Throws the
+// database's error. Runs before the receipt's own mark wherever a carried receipt is
+// marked: a receipt marked read never keeps a line of it unread.
+void marcaLinhasPagamentoLidas(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+
+// A receipt the back office already holds marked read: its payment lines, then itself.
+// False (recorded) when a mark failed; the receipt stays unread.
+bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+
 }  // namespace dravo

@@ -153,8 +153,12 @@ double fltRound(int Decimals, double P)
 
 Moeda Moeda::deDouble(double valor)
 {
-    // The FPU's store to an integer: nearest, ties to even.
-    return Moeda{static_cast<qint64>(std::nearbyint(static_cast<long double>(valor) * 10000.0L))};
+    // The FPU's store to an integer: nearest, ties to even. An amount no count of
+    // ten-thousandths can hold (or no number at all) is refused, never wrapped.
+    const long double dez = std::nearbyint(static_cast<long double>(valor) * 10000.0L);
+    if (!(dez >= -9.2e18L && dez <= 9.2e18L))
+        throw ErroConversao(QStringLiteral("'%1' não é um valor monetário válido").arg(valor, 0, 'g', 17));
+    return Moeda{static_cast<qint64>(dez)};
 }
 
 Moeda TruncaFrac(qint16 Casa, Moeda a)

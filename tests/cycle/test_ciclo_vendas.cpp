@@ -175,6 +175,40 @@ TEST(CicloVendas, PontosDeRastreioEEtapaDeUmCupomCarregado)
     EXPECT_EQ(l.lido(QStringLiteral("000001")), 1);
 }
 
+// The marks of a carried receipt: the point of sale refusing its payment lines' mark
+// leaves the receipt itself unread (never a receipt read with a line of it unread), and
+// the next cycle finds it carried and marks it all, with nothing doubled.
+TEST(CicloVendas, MarcaDoCupomDepoisDasLinhasDePagamento)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    const QString numero = QStringLiteral("000001");
+    l.cupom(numero);
+    l.item(numero, 1, kEanA, 1, 10.0, "1");
+    l.fpagtoCupom(numero, 1, 1, 15.0, 500);
+    l.amb.executar(l.amb.mov(), QStringLiteral("CREATE TABLE tst_recusa_marca (n INT)"));
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO tst_recusa_marca VALUES (1)"));
+    l.amb.executar(l.amb.mov(), QStringLiteral(
+        "CREATE TRIGGER tst_recusa_marca_fpagto BEFORE UPDATE ON fpagtoCupom FOR EACH ROW BEGIN "
+        "IF (SELECT COUNT(*) FROM tst_recusa_marca) > 0 THEN "
+        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marca recusada'; END IF; END"));
+    const auto linhaLida = [&] {
+        return l.amb.contar(l.amb.mov(), QStringLiteral("SELECT lvretaguarda FROM fpagtoCupom WHERE nrocupom = ?"), {numero});
+    };
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.lido(numero), 0);
+    EXPECT_EQ(linhaLida(), 0);
+
+    l.amb.executar(l.amb.mov(), QStringLiteral("DELETE FROM tst_recusa_marca"));
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.lido(numero), 1) << l.listaTitulos().toStdString();
+    EXPECT_EQ(linhaLida(), 1);
+    EXPECT_EQ(l.itens(1), 1);
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 1")),
+              1);
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")), 1);
+}
+
 TEST(CicloVendas, InicioDeDiaIlegivelRetemOsCuponsERegistraUmaVezPorCiclo)
 {
     DRAVO_EXIGE_BANCOS();
