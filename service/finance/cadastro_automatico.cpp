@@ -42,10 +42,16 @@ DocumentoCheque documentoDoCheque(const QString& texto)
     return {strPadChL(t, QLatin1Char('0'), 14), true};
 }
 
-void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom, const LinhaPagamento& l)
+std::optional<int> registraClienteAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom,
+                                             const LinhaPagamento& l)
 {
     if (s.DM.StatusCli != 1)
-        return;
+        return std::nullopt;
+    // Tried already in this receipt (and failed, recorded then: a success would have
+    // been found by the look-up).
+    const QString chaveTentativa = l.num_cpfcgc_cheq.trimmed();
+    if (estado.cadastrosTentados.contains(chaveTentativa))
+        return std::nullopt;
     Conexao& gst = s.DM.gst();
     Depuracao& dep = s.depuracao();
     const int pdv = int(numeroDoTexto(l.num_pdv));
@@ -86,6 +92,7 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
         codigo = s.estado.CodLoja.definida() ? (daLoja ? daLoja : primeiro) : (daLinha ? daLinha : primeiro);
     }
     if (!codigo || *codigo <= 0) {
+        estado.cadastrosTentados.insert(chaveTentativa);
         // No code to give: nothing is registered for the line (never a customer 0).
         s.log().registrar({.data = dataLinha,
                            .pdv = pdv,
@@ -95,11 +102,12 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
                            .mensagem = QStringLiteral("Nr.Cheque ") + l.num_cheque,
                            .tipo = TipoAvisoDravo,
                            .verificarConexao = false});
-        return;
+        return std::nullopt;
     }
 
     // 2. The cheque's document (not a number: raised to the receivables).
     const DocumentoCheque doc = documentoDoCheque(l.num_cpfcgc_cheq);
+    estado.cadastrosTentados.insert(chaveTentativa);
 
     // 3.-6. The customer, its link to the store and the counter, together: a step that
     // fails leaves none of them (recorded) and the line without a receivable.
@@ -134,7 +142,7 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
         } catch (const std::exception& e) {
             tr.desfazer();
             falha(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. "), textoCliente, e);
-            return;
+            return std::nullopt;
         }
         dep.ModoDepuracao(QStringLiteral("1-CadAutomatico:") + cupom.nroloja.texto());
         dep.ModoDepuracao(QStringLiteral("2-CadAutomatico:") + s.estado.CodLoja.texto());
@@ -145,7 +153,7 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
         } catch (const std::exception& e) {
             tr.desfazer();
             falha(QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. "), textoCliente, e);
-            return;
+            return std::nullopt;
         }
         try {
             gst.executar(QStringLiteral("UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = "
@@ -157,9 +165,33 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
                                .titulo = QStringLiteral("CadastroAutomatico"),
                                .texto = QStringLiteral("Erro na execução da procedure CadastroAutomatico"),
                                .mensagem = RegistroOcorrencias::textoExcecao(e)});
-            return;
+            return std::nullopt;
         }
     }
+
+    return codigo;
+}
+
+void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom, const LinhaPagamento& l)
+{
+    const std::optional<int> codigo = registraClienteAutomatico(s, estado, cupom, l);
+    if (!codigo)
+        return;
+    Conexao& gst = s.DM.gst();
+    Depuracao& dep = s.depuracao();
+    const int pdv = int(numeroDoTexto(l.num_pdv));
+    const int numCupom = int(numeroDoTexto(l.num_cupom));
+    const QDateTime dataLinha = l.dataproc.startOfDay();
+    const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(l.cod_loja);
+    const DocumentoCheque doc = documentoDoCheque(l.num_cpfcgc_cheq);
+    const auto falha = [&](const QString& titulo, const QString& texto, const std::exception& e) {
+        s.log().registrar({.data = dataLinha,
+                           .pdv = pdv,
+                           .cupom = numCupom,
+                           .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
+                           .texto = texto,
+                           .mensagem = RegistroOcorrencias::textoExcecao(e)});
+    };
 
     // 7. The cheque's receivable for the new customer.
     const CondicaoEntidade ent = condicaoEntidade(s, loja, estado.CodEntPraxal);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace dravo {
 
 class Contexto;
@@ -28,5 +30,13 @@ DocumentoCheque documentoDoCheque(const QString& texto);
 // (never a customer of code 0, never a receivable without its customer). The document
 // not being a number raises ErroConversao to the receivables.
 void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom, const LinhaPagamento& linha);
+
+// Its first part alone: the placeholder customer, its store link and the counter, all or
+// nothing; answers the new code, or nothing when a step failed (recorded) or the
+// registration of this document was tried already in the receipt. Run when the receipt's
+// payment lines are written, so that the lines, the receivables and any later reading of
+// the receipt all meet the same customer.
+std::optional<int> registraClienteAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente& cupom,
+                                             const LinhaPagamento& linha);
 
 }  // namespace dravo

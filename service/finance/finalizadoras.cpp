@@ -1,5 +1,6 @@
 #include "finalizadoras.h"
 
+#include "cadastro_automatico.h"
 #include "cancelamento_financeiro.h"
 #include "instalacao.h"
 #include "pagamentos.h"
@@ -130,7 +131,20 @@ bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const Cupo
             QVariant codCliente;
             QString cpfCnpj;
             const auto cliente = [&](const QString& codigo, const QString& documento) {
-                const int encontrado = BuscaCodigoClientePraxal(s, estado, codigo, documento);
+                int encontrado = BuscaCodigoClientePraxal(s, estado, codigo, documento);
+                // A cheque holder the back office does not know is registered now (when
+                // the registration is on), before the line is written: this reading and
+                // any later one of the receipt then book the same customer. A document
+                // that is not a number is left to the receivables, which report it.
+                if (encontrado == 0 && entidade.tipo == 2 && s.DM.StatusCli == 1 && l.cod_cliente_convenio < 1) {
+                    std::optional<int> registrado;
+                    try {
+                        registrado = registraClienteAutomatico(s, estado, c, l);
+                    } catch (const ErroConversao&) {
+                    }
+                    if (registrado)
+                        encontrado = BuscaCodigoClientePraxal(s, estado, codigo, documento);
+                }
                 codCliente = encontrado;
                 cpfCnpj = encontrado > 0 ? estado.CliCodCliPraxal.value(QStringLiteral("NUM_CGC")).toString().trimmed()
                                          : documento;

@@ -9,6 +9,7 @@
 #include "service/core/numero_loja.h"
 
 #include <QDate>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QTime>
@@ -74,6 +75,7 @@ struct EstadoPagamentos {
     int CodConvenio = 0;      // agreement code of the last customer found
     int vNumSeqFinFlx = 0;    // running finance sequence (receivables, then treasury)
     QSqlRecord CliCodCliPraxal;  // the customer row the last BuscaCodigoClientePraxal left current
+    QSet<QString> cadastrosTentados;  // cheque documents whose automatic registration was tried
     void novoCupom() { *this = {}; }
 };
 

@@ -8,7 +8,9 @@
 #include "service/data/erros.h"
 #include "service/finance/cadastro_automatico.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,52 @@ TEST(CadastroAutomatico, ChequesDeClientesDesconhecidosGanhamClienteERecebivel)
     EXPECT_EQ(l.contar(QStringLiteral("SELECT COUNT(*) FROM TAB_CLIENTE WHERE DES_CLIENTE = 'CADASTRO AUTOMATICO'")), 3);
     EXPECT_EQ(l.contar(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO")), 3);
     EXPECT_EQ(l.contadores(), (QList<int>{503, 903}));
+}
+
+// A reading stopped after the customer was registered (its rows then undone, the receipt
+// unread again) and the reading that follows give the same payment lines and receivables
+// as one reading without a stop: the customer is registered before the lines are written,
+// so both readings book the customer the back office knows.
+TEST(CadastroAutomatico, LeituraInterrompidaDepoisDoCadastroDaOsMesmosRegistros)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaCheques l;
+    l.vendaCheque(QStringLiteral("000001"), 120.50, QStringLiteral("12345678909"), QStringLiteral("512"), kCmc7, {}, 20);
+    l.vendaCheque(QStringLiteral("000002"), 80, QStringLiteral("11222333000181"), QStringLiteral("77"));
+    // Every row of the tables, date-times and the engine's numbering left out.
+    const auto linhas = [&](const char* tabela) {
+        QSqlQuery q(l.amb.bo());
+        if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(tabela))))
+            throw std::runtime_error(tabela);
+        QStringList r;
+        while (q.next()) {
+            QStringList campos;
+            for (int i = 0; i < q.record().count(); ++i)
+                if (q.record().field(i).metaType().id() != QMetaType::QDateTime
+                    && q.record().fieldName(i) != QLatin1String("NUM_REGISTRO"))
+                    campos << q.record().fieldName(i) + QLatin1Char('=') + q.value(i).toString().trimmed();
+            r << campos.join(QLatin1Char('|'));
+        }
+        r.sort();
+        return r.join(QLatin1Char('\n')).toStdString();
+    };
+    l.s->TimerMainTimer();
+    ASSERT_EQ(l.lido(QStringLiteral("000002")), 1) << l.listaTitulos().toStdString();
+    const std::string finalizadoras = linhas("TAB_CUPOM_FINALIZADORA"), fluxo = linhas("TAB_FLUXO");
+    EXPECT_EQ(l.contar(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE COD_CLIENTE IN (500, 501)")), 2)
+        << "the cheques' lines carry the customers registered for them";
+
+    // The stop: what the readings wrote is undone, the customers stay; read again.
+    for (const char* tabela : {"TAB_SEQ_CUPOM", "TAB_CUPOM_FINALIZADORA", "TAB_FLUXO", "TAB_PRODUTO_PDV", "TAB_CAIXA_MOV_TEMP",
+                               "TAB_CUPOM_PDV"})
+        l.amb.executar(l.amb.bo(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+    l.amb.executar(l.amb.mov(), QStringLiteral("UPDATE cupom SET lvretaguarda = 0"));
+    l.amb.executar(l.amb.mov(), QStringLiteral("UPDATE fpagtoCupom SET lvretaguarda = 0"));
+    l.s->TimerMainTimer();
+    EXPECT_TRUE(l.titulos().isEmpty()) << l.listaTitulos().toStdString();
+    EXPECT_EQ(linhas("TAB_CUPOM_FINALIZADORA"), finalizadoras);
+    EXPECT_EQ(linhas("TAB_FLUXO"), fluxo);
+    EXPECT_EQ(l.contadores(), (QList<int>{502, 902}));
 }
 
 // What each failure leaves: the registration of the line ends (recorded), no customer of

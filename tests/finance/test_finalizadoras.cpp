@@ -470,7 +470,8 @@ TEST(Finalizadoras, ClienteEDocumentoSaoDoClienteEscolhido)
     l.fpagtoCupom(k1, 1, 2, 10);
     l.cheques(k1, 1, QStringLiteral("1"), QStringLiteral("52998224725"));
     // A document that cannot be read as a number: the look-up fails (recorded) and the
-    // line keeps its own document, never the previous line's customer.
+    // line keeps its own document, never the previous line's customer. (The registration
+    // of an unknown cheque holder, on by default, finds no counter here and says so.)
     l.fpagtoCupom(k1, 2, 2, 7);
     l.cheques(k1, 2, QStringLiteral("2"), QStringLiteral("529.982.247-25"));
 
@@ -482,7 +483,8 @@ TEST(Finalizadoras, ClienteEDocumentoSaoDoClienteEscolhido)
     EXPECT_EQ(f[0].cpfCnpj, QStringLiteral("52998224725"));
     EXPECT_EQ(f[1].cliente, 0);
     EXPECT_EQ(f[1].cpfCnpj, QStringLiteral("529.982.247-25"));
-    EXPECT_EQ(l.titulos(), QStringList{QStringLiteral("BuscaCodigoClientePraxal")});
+    EXPECT_EQ(l.titulos(), (QStringList{QStringLiteral("BuscaCodigoClientePraxal"),
+                                        QStringLiteral("Valor Próx.Código não encontrado.")}));
 }
 
 TEST(Finalizadoras, BuscaCodigoClientePraxal)
