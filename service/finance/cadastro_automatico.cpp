@@ -24,6 +24,19 @@ namespace {
 
 const QString kNomeCadastro = QStringLiteral("CADASTRO AUTOMATICO");
 
+// A failure of the line's registration or receivable, recorded with the line's day,
+// terminal and receipt.
+void registrarFalhaLinha(Contexto& s, const QDateTime& dataLinha, int pdv, int numCupom, const QString& titulo,
+                         const QString& texto, const std::exception& e)
+{
+    s.log().registrar({.data = dataLinha,
+                       .pdv = pdv,
+                       .cupom = numCupom,
+                       .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
+                       .texto = texto,
+                       .mensagem = RegistroOcorrencias::textoExcecao(e)});
+}
+
 }  // namespace
 
 DocumentoCheque documentoDoCheque(const QString& texto)
@@ -65,12 +78,7 @@ std::optional<int> registraClienteAutomatico(Contexto& s, EstadoPagamentos& esta
                                  + QStringLiteral(" Cod Status PDV: ") + QString::number(s.DM.CodStPdv)
                                  + QStringLiteral(" não incluído.");
     const auto falha = [&](const QString& titulo, const QString& texto, const std::exception& e) {
-        s.log().registrar({.data = dataLinha,
-                           .pdv = pdv,
-                           .cupom = numCupom,
-                           .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
-                           .texto = texto,
-                           .mensagem = RegistroOcorrencias::textoExcecao(e)});
+        registrarFalhaLinha(s, dataLinha, pdv, numCupom, titulo, texto, e);
     };
 
     // 1. The customer's code, from the counter row of the store (else the line's store,
@@ -185,12 +193,7 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
     const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(l.cod_loja);
     const DocumentoCheque doc = documentoDoCheque(l.num_cpfcgc_cheq);
     const auto falha = [&](const QString& titulo, const QString& texto, const std::exception& e) {
-        s.log().registrar({.data = dataLinha,
-                           .pdv = pdv,
-                           .cupom = numCupom,
-                           .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
-                           .texto = texto,
-                           .mensagem = RegistroOcorrencias::textoExcecao(e)});
+        registrarFalhaLinha(s, dataLinha, pdv, numCupom, titulo, texto, e);
     };
 
     // 7. The cheque's receivable for the new customer.
