@@ -24,18 +24,32 @@ namespace {
 
 const QString kNomeCadastro = QStringLiteral("CADASTRO AUTOMATICO");
 
-// A failure of the line's registration or receivable, recorded with the line's day,
-// terminal and receipt.
-void registrarFalhaLinha(Contexto& s, const QDateTime& dataLinha, int pdv, int numCupom, const QString& titulo,
-                         const QString& texto, const std::exception& e)
-{
-    s.log().registrar({.data = dataLinha,
-                       .pdv = pdv,
-                       .cupom = numCupom,
-                       .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
-                       .texto = texto,
-                       .mensagem = RegistroOcorrencias::textoExcecao(e)});
-}
+// What the registration and the receivable of a cheque line take from it: its day,
+// terminal and receipt (for what is recorded), and the store of the customer's link and
+// of the receivable (the one served, or the line's before it is identified).
+struct FatosLinha {
+    int pdv, numCupom;
+    QDateTime data;
+    LojaPraxal loja;
+
+    FatosLinha(const Contexto& s, const LinhaPagamento& l)
+        : pdv(int(numeroDoTexto(l.num_pdv))),
+          numCupom(int(numeroDoTexto(l.num_cupom))),
+          data(l.dataproc.startOfDay()),
+          loja(s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(l.cod_loja))
+    {
+    }
+    // A failure of the line, recorded with its day, terminal and receipt.
+    void falha(Contexto& s, const QString& titulo, const QString& texto, const std::exception& e) const
+    {
+        s.log().registrar({.data = data,
+                           .pdv = pdv,
+                           .cupom = numCupom,
+                           .titulo = titulo + RegistroOcorrencias::classeExcecao(e),
+                           .texto = texto,
+                           .mensagem = RegistroOcorrencias::textoExcecao(e)});
+    }
+};
 
 }  // namespace
 
@@ -67,18 +81,16 @@ std::optional<int> registraClienteAutomatico(Contexto& s, EstadoPagamentos& esta
         return std::nullopt;
     Conexao& gst = s.DM.gst();
     Depuracao& dep = s.depuracao();
-    const int pdv = int(numeroDoTexto(l.num_pdv));
-    const int numCupom = int(numeroDoTexto(l.num_cupom));
-    const QDateTime dataLinha = l.dataproc.startOfDay();
-    // The store of the receivable and of the customer's link: the one served, or the
-    // line's before it is identified.
-    const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(l.cod_loja);
+    const FatosLinha linha(s, l);
+    const int pdv = linha.pdv, numCupom = linha.numCupom;
+    const QDateTime dataLinha = linha.data;
+    const LojaPraxal loja = linha.loja;
     const QString textoCliente = estado.Processo + QStringLiteral(" Cliente ") + l.cod_cliente
                                  + QStringLiteral(" não cadastrado no Conc. ") + QStringLiteral(" Nr.Cheque ") + l.num_cheque
                                  + QStringLiteral(" Cod Status PDV: ") + QString::number(s.DM.CodStPdv)
                                  + QStringLiteral(" não incluído.");
     const auto falha = [&](const QString& titulo, const QString& texto, const std::exception& e) {
-        registrarFalhaLinha(s, dataLinha, pdv, numCupom, titulo, texto, e);
+        linha.falha(s, titulo, texto, e);
     };
 
     // 1. The customer's code, from the counter row of the store (else the line's store,
@@ -187,13 +199,12 @@ void CadastroAutomatico(Contexto& s, EstadoPagamentos& estado, const CupomFrente
         return;
     Conexao& gst = s.DM.gst();
     Depuracao& dep = s.depuracao();
-    const int pdv = int(numeroDoTexto(l.num_pdv));
-    const int numCupom = int(numeroDoTexto(l.num_cupom));
-    const QDateTime dataLinha = l.dataproc.startOfDay();
-    const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(l.cod_loja);
+    const FatosLinha linha(s, l);
+    const int pdv = linha.pdv, numCupom = linha.numCupom;
+    const LojaPraxal loja = linha.loja;
     const DocumentoCheque doc = documentoDoCheque(l.num_cpfcgc_cheq);
     const auto falha = [&](const QString& titulo, const QString& texto, const std::exception& e) {
-        registrarFalhaLinha(s, dataLinha, pdv, numCupom, titulo, texto, e);
+        linha.falha(s, titulo, texto, e);
     };
 
     // 7. The cheque's receivable for the new customer.
