@@ -13,10 +13,21 @@
 // till; one in a hundred with a cash withdrawal.
 //
 //   bench_ciclo [receipts] [terminals]     (default 3000 receipts on 6 terminals)
+//   bench_ciclo month [days] [terminals] [receipts per terminal and day]
+//                                          (default 30 days, 20 terminals, 167 receipts)
+//
+// The month mode writes the days one by one (each terminal also opens, closes and has its
+// fiscal reduction, so summary maps too) and drains each through real cycles before the
+// next; it prints the rate by tenths of the run, the statements per receipt and the
+// resident memory sampled every two seconds. Both modes then write the receipts the
+// service carried again at the insert limit (limite_insercao.h) and print the service's
+// rate as a share of it.
 //
 // Needs the private servers of scripts/bench (DRAVO_TEST_MYSQL_*, FIREBIRD).
 
 #include "dia_loja.h"
+#include "limite_insercao.h"
+#include "memoria.h"
 #include "loja_online.h"
 #include "porta_gravadora.h"
 #include "db/loader/testdb.h"
@@ -34,18 +45,64 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <sys/resource.h>
 
 using namespace dravo;
 
+namespace {
+
+// One cycle after another, as the main-timer tick runs them (the checks before the cycle,
+// then the cycle; what the steps keep for a cycle is forgotten there) without the pauses,
+// until a cycle reads nothing or carries nothing.
+struct Dreno {
+    int transferidos = 0, outros = 0, ciclos = 0;
+};
+Dreno drenar(ExtensoesCiclo& ciclo, const QDate& hoje)
+{
+    Dreno d;
+    for (;;) {
+        if (ciclo.validaVinculoTributacoes())
+            throw std::runtime_error("o vínculo das tributações parou a leitura");
+        const ResumoCiclo rc = ciclo.driver().ExecutaFrenteRetaguarda(0, hoje);
+        ++d.ciclos;
+        d.transferidos += rc.transferidos;
+        d.outros += rc.ignorados + rc.retidos;
+        if (rc.lidos == 0 || rc.transferidos + rc.ignorados == 0)
+            return d;
+    }
+}
+
+void imprimirLimite(const bench::ResultadoLimite& l, int transferidos, double segundos, qint64 instrucoes)
+{
+    const double taxa = transferidos / (segundos > 0 ? segundos : 1);
+    const double limite = l.cupons / (l.segundos > 0 ? l.segundos : 1);
+    std::printf("insert_limit: receipts=%d rows=%lld statements_per_receipt=%.1f seconds=%.2f cpu_seconds=%.2f "
+                "receipts_per_second=%.1f\n",
+                l.cupons, static_cast<long long>(l.linhas), l.cupons ? double(l.instrucoes) / l.cupons : 0.0, l.segundos,
+                l.cpu, limite);
+    std::printf("service: receipts_per_second=%.1f statements_per_receipt=%.1f ratio_to_limit=%.2f\n", taxa,
+                transferidos ? double(instrucoes) / transferidos : 0.0, limite > 0 ? taxa / limite : 0.0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int receipts = argc > 1 ? std::atoi(argv[1]) : 3000;
-    const int terminals = argc > 2 ? std::atoi(argv[2]) : 6;
-    if (receipts < 1 || terminals < 1) {
-        std::fprintf(stderr, "bench_ciclo [cupons] [pdvs]\n");
+    const bool mes = argc > 1 && std::strcmp(argv[1], "month") == 0;
+    if (mes) {
+        --argc;
+        ++argv;
+    }
+    const auto argumento = [&](int i, int padrao) { return argc > i ? std::atoi(argv[i]) : padrao; };
+    const int dias = mes ? argumento(1, 30) : 1;
+    const int terminals = mes ? argumento(2, 20) : argumento(2, 6);
+    const int porDia = mes ? argumento(3, 167) * terminals : argumento(1, 3000);
+    const int receipts = dias * porDia;
+    if (dias < 1 || porDia < 1 || terminals < 1) {
+        std::fprintf(stderr, "bench_ciclo [cupons] [pdvs]\n       bench_ciclo month [dias] [pdvs] [cupons por pdv e dia]\n");
         return 2;
     }
     if (!testdb::MariaDbServer::environmentAvailable() || qEnvironmentVariable("FIREBIRD").isEmpty()) {
@@ -78,7 +135,18 @@ int main(int argc, char** argv)
         teste::LojaOnline loja(opcoes);
         Servico& s = *loja.s;
         const QDate hoje = loja.hoje;
-        const int linhas = bench::gerarDiaLoja(loja, receipts, terminals);
+        // A day is written, then drained; in the month mode, the next day after it.
+        const auto diaDe = [&](int k) { return hoje.addDays(k - dias + 1); };
+        int linhas = 0;
+        const auto gerar = [&](int k) {
+            if (!mes)
+                return bench::gerarDiaLoja(loja, porDia, terminals);
+            if (k == 0)
+                bench::semearLojaBench(loja, terminals);
+            const int n = bench::gerarCupons(loja, diaDe(k), porDia, terminals, k * porDia);
+            bench::fecharDia(loja, diaDe(k), porDia, terminals);
+            return n;
+        };
         teste::PortaGravadora& porta = loja.porta;
         ExtensoesCiclo& ciclo = *loja.ext;
         qint64 instrucoes = 0, instrucoesFinancas = 0;
@@ -92,28 +160,55 @@ int main(int argc, char** argv)
                 ++porInstrucaoFinancas[chave];
             }
         };
-        s.DM.gst().aoExecutar = contar;
-        s.DMVexa.vexa().aoExecutar = contar;
-        s.DMVexa.controle().aoExecutar = contar;
 
         const qint64 preparacoesAntes = ConsultaPreparada::totalPreparacoes();
         const qint64 execucoesAntes = ConsultaPreparada::totalExecucoes();
-        QElapsedTimer t;
-        t.start();
+        bench::AmostraMemoria memoria(2000);
+        struct Dia {
+            int transferidos;
+            double segundos;
+            double rssMb;
+        };
+        QList<Dia> porDiaMedido;
         int transferidos = 0, ciclos = 0, outros = 0;
-        for (;;) {
-            // As the main-timer tick does: the checks before the cycle (the tax binding;
-            // what the steps keep for a cycle is forgotten there), then the cycle.
-            if (ciclo.validaVinculoTributacoes())
-                throw std::runtime_error("o vínculo das tributações parou a leitura");
-            const ResumoCiclo rc = ciclo.driver().ExecutaFrenteRetaguarda(0, hoje);
-            ++ciclos;
-            transferidos += rc.transferidos;
-            outros += rc.ignorados + rc.retidos;
-            if (rc.lidos == 0 || rc.transferidos + rc.ignorados == 0)
-                break;
+        double segundos = 0, cpu = 0;  // cpu: this process's (the embedded back office's included)
+        // Time per statement, by connection (what the service waits for, statement by statement).
+        QHash<QString, qint64> nanosPorInstrucao, vezesPorInstrucao;
+        const auto cronometrar = [&](const char* banco) {
+            return [&nanosPorInstrucao, &vezesPorInstrucao, banco](const QString& sql, qint64 ns) {
+                const QString chave = QLatin1String(banco) + QStringLiteral(": ") + sql.simplified().left(70);
+                nanosPorInstrucao[chave] += ns;
+                ++vezesPorInstrucao[chave];
+            };
+        };
+        s.DM.gst().aoConcluir = cronometrar("bo");
+        s.DMVexa.vexa().aoConcluir = cronometrar("pos");
+        s.DMVexa.controle().aoConcluir = cronometrar("ctl");
+        // Only the service's connections are counted (the generator writes through the
+        // store's test connections), and only the draining is timed.
+        s.DM.gst().aoExecutar = contar;
+        s.DMVexa.vexa().aoExecutar = contar;
+        s.DMVexa.controle().aoExecutar = contar;
+        for (int k = 0; k < dias; ++k) {
+            linhas += gerar(k);
+            QElapsedTimer t;
+            t.start();
+            const double cpuAntes = bench::segundosCpu();
+            const Dreno d = drenar(ciclo, hoje);
+            const double seg = t.elapsed() / 1000.0;
+            cpu += bench::segundosCpu() - cpuAntes;
+            segundos += seg;
+            transferidos += d.transferidos;
+            outros += d.outros;
+            ciclos += d.ciclos;
+            porDiaMedido.append({d.transferidos, seg, bench::AmostraMemoria::residenteMb()});
         }
-        const double segundos = t.elapsed() / 1000.0;
+        const double rssFinalServico = bench::AmostraMemoria::residenteMb();
+        const double rssPicoServico = memoria.picoMb();
+        for (Conexao* c : {&s.DM.gst(), &s.DMVexa.vexa(), &s.DMVexa.controle()}) {
+            c->aoExecutar = nullptr;
+            c->aoConcluir = nullptr;
+        }
         rusage uso{};
         getrusage(RUSAGE_SELF, &uso);
         const auto contarBo = [&](const char* sql) { return loja.amb.contar(loja.amb.bo(), QLatin1String(sql)); };
@@ -148,6 +243,8 @@ int main(int argc, char** argv)
                     uso.ru_maxrss / 1024.0, static_cast<int>(porta.ocorrencias.size()));
         const qint64 prep = ConsultaPreparada::totalPreparacoes() - preparacoesAntes;
         const qint64 exe = ConsultaPreparada::totalExecucoes() - execucoesAntes;
+        std::printf("cpu_seconds=%.2f (%.0f%% of the time; the rest waits on the point of sale's server)\n", cpu,
+                    segundos > 0 ? 100.0 * cpu / segundos : 0.0);
         std::printf("kept_statement_runs=%lld prepared=%lld (%.0f%% of runs)\n", exe, prep, exe ? 100.0 * prep / exe : 0.0);
         const auto maisFrequentes = [](const QHash<QString, qint64>& contagem, double escala, const char* titulo,
                                        qsizetype quantos) {
@@ -159,14 +256,77 @@ int main(int argc, char** argv)
             for (qsizetype i = 0; i < ordem.size() && i < quantos; ++i)
                 std::printf("  %6.2f  %s\n", ordem[i].first * escala, qPrintable(ordem[i].second));
         };
-        maisFrequentes(porInstrucao, porCupom, "most frequent statements (per receipt):", 12);
+        maisFrequentes(porInstrucao, porCupom, "most frequent statements (per receipt):", 40);
         maisFrequentes(porInstrucaoFinancas, porLinha, "most frequent statements of the finance steps (per payment line):", 20);
+        {
+            qint64 total = 0;
+            for (const qint64 ns : nanosPorInstrucao)
+                total += ns;
+            std::printf("time in statements: %.1f ms per receipt of %.1f ms\n", transferidos ? total / 1e6 / transferidos : 0.0,
+                        transferidos ? segundos * 1000.0 / transferidos : 0.0);
+            QList<std::pair<qint64, QString>> ordem;
+            for (auto it = nanosPorInstrucao.cbegin(); it != nanosPorInstrucao.cend(); ++it)
+                ordem.append({it.value(), it.key()});
+            std::sort(ordem.begin(), ordem.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::printf("statements taking the most time (ms per receipt, runs per receipt, microseconds per run):\n");
+            for (qsizetype i = 0; i < ordem.size() && i < 25; ++i) {
+                const qint64 vezes = vezesPorInstrucao.value(ordem[i].second);
+                std::printf("  %5.2f %5.2f %6.0f  %s\n", ordem[i].first * porCupom / 1e6, vezes * porCupom,
+                            vezes ? ordem[i].first / 1e3 / vezes : 0.0, qPrintable(ordem[i].second));
+            }
+        }
         // Occurrences by title: a bench whose receipts raise them measures the failures.
         QHash<QString, int> titulos;
         for (const auto& o : porta.ocorrencias)
             ++titulos[o.titulo];
         for (auto it = titulos.cbegin(); it != titulos.cend(); ++it)
             std::printf("occurrence %dx: %s\n", it.value(), qPrintable(it.key()));
+        if (mes) {
+            // The run in tenths (whole days each): the rate must not fall as the back office
+            // grows, nor the memory rise with the receipts carried.
+            const int partes = std::min(10, dias);
+            std::printf("tenth  days  receipts  seconds  receipts_per_second  rss_mb_at_end\n");
+            double primeira = 0, ultima = 0;
+            for (int p = 0; p < partes; ++p) {
+                int c = 0, de = -1, ate = -1;
+                double seg = 0, rss = 0;
+                for (int k = 0; k < dias; ++k) {
+                    if (k * partes / dias != p)
+                        continue;
+                    de = de < 0 ? k + 1 : de;
+                    ate = k + 1;
+                    c += porDiaMedido[k].transferidos;
+                    seg += porDiaMedido[k].segundos;
+                    rss = porDiaMedido[k].rssMb;
+                }
+                const double taxa = c / (seg > 0 ? seg : 1);
+                (p == 0 ? primeira : ultima) = taxa;
+                std::printf("%5d  %2d-%-2d  %8d  %7.1f  %19.1f  %13.1f\n", p + 1, de, ate, c, seg, taxa, rss);
+            }
+            std::printf("month: receipts=%d seconds=%.1f receipts_per_second=%.1f last_tenth_to_first=%.2f "
+                        "statements_per_receipt=%.1f\n",
+                        transferidos, segundos, transferidos / (segundos > 0 ? segundos : 1),
+                        primeira > 0 ? ultima / primeira : 0.0, instrucoes * porCupom);
+            std::printf("memory (resident, sampled every 2 s while draining): peak_mb=%.1f final_mb=%.1f "
+                        "end_of_first_tenth_mb=%.1f\n",
+                        rssPicoServico, rssFinalServico,
+                        porDiaMedido[std::max(0, dias / partes - 1)].rssMb);
+        }
+
+        // The same receipts at the insert limit, day by day, into a back office of its own.
+        {
+            bench::LimiteInsercao limite(loja);
+            bench::ResultadoLimite soma;
+            for (int k = 0; k < dias; ++k) {
+                const bench::ResultadoLimite r = limite.repetirDia(mes ? diaDe(k) : hoje);
+                soma.cupons += r.cupons;
+                soma.linhas += r.linhas;
+                soma.instrucoes += r.instrucoes;
+                soma.segundos += r.segundos;
+                soma.cpu += r.cpu;
+            }
+            imprimirLimite(soma, transferidos, segundos, instrucoes);
+        }
         return transferidos + outros >= receipts ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_ciclo: %s\n", e.what());

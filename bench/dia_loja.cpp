@@ -111,12 +111,46 @@ void linhaPagamento(QSqlDatabase mov, const QString& pdv, const QDate& dia, cons
 
 }  // namespace
 
-int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaCompleto)
+void fecharDia(teste::LojaOnline& loja, const QDate& hoje, int receipts, int terminals)
 {
-    const QDate hoje = loja.hoje;
+    // Each terminal opened its day with a float and closed it at midnight: its
+    // fiscal reduction (grand totals in cents) and totals per tax code; the store
+    // numbers its summary maps from 10.
+    QSqlDatabase mov = loja.amb.mov();
+    if (loja.amb.contar(loja.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CONTROLE_FISCAL WHERE COD_LOJA = 1")) == 0)
+        exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_CONTROLE_FISCAL (COD_LOJA, NUM_MR) VALUES (1, 10)"));
+    for (int t = 1; t <= terminals; ++t) {
+        const QString pdv = QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'));
+        int vendas = 0;  // the receipts of this terminal (1 + i % terminals == t)
+        for (int i = 1; i <= receipts; ++i)
+            vendas += 1 + i % terminals == t;
+        const QString abre = QStringLiteral("%1").arg(900000 + t, 6, 10, QLatin1Char('0'));
+        const QString fecha = QStringLiteral("%1").arg(900100 + t, 6, 10, QLatin1Char('0'));
+        exec(mov, QStringLiteral("INSERT INTO aberturas (nroloja, Pdv, DataProc, NumAbertura, Operador, DinInicial, "
+                                 "HoraMinSeg, nrocupom) VALUES (1, ?, ?, ?, '7', 100, '07:00:05', ?)"),
+             {pdv, hoje, t, abre});
+        exec(mov, QStringLiteral("INSERT INTO fechamentos (nroloja, Pdv, DataProc, NumAbertura, Operador, HoraMinSeg, "
+                                 "nrocupom) VALUES (1, ?, ?, ?, '7', '22:10:00', ?)"),
+             {pdv, hoje, t, fecha});
+        exec(mov, QStringLiteral("INSERT INTO ecf (nroloja, lvretaguarda, Pdv, dataproc, Reducoes, Oper_Inicial, Oper_final, "
+                                 "GtInicial, GtFinal, CancelFinal, DescFinal, SubsTrib, Isentas, reinicios, HoraMinSeg) "
+                                 "VALUES (1, 0, ?, ?, 1, 1, ?, 100000, ?, 0, 0, 0, 0, 0, '00:00:00')"),
+             {pdv, hoje, vendas, 100000.0 + 3000.0 * vendas});
+        for (const char* codigo : {"1", "I", "F"})
+            exec(mov, QStringLiteral("INSERT INTO tribecf (nroloja, pdv, dataproc, codtrib, valor) VALUES (1, ?, ?, ?, ?)"),
+                 {pdv, hoje, QLatin1String(codigo), 10.0 * vendas});
+    }
+}
+
+void semearLojaBench(teste::LojaOnline& loja, int terminals)
+{
     for (int t = 2; t <= terminals; ++t)
         loja.amb.executar(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT) VALUES (1, ?)"), {t});
     semearPagamentos(loja);
+}
+
+int gerarCupons(teste::LojaOnline& loja, const QDate& hoje, int receipts, int terminals, int base)
+{
     // A cancelling receipt cancels the sale this many receipts earlier: the same
     // terminal, never another cancelling receipt.
     const int distancia = terminals * ((51 + terminals - 1) / terminals);
@@ -128,6 +162,7 @@ int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaC
             const QString pdv = QStringLiteral("%1").arg(1 + i % terminals, 3, 10, QLatin1Char('0'));
             const QString numero = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
             const bool cancela = i % 50 == 0 && i > distancia;
+            const int g = base + i;  // unique over the days of a run
             // One to three lines; the kinds turn with the receipt; a last line in cash
             // is paid with 5.00 more and gets it back as change.
             const int n = cancela ? 1 : 1 + i % 3;
@@ -147,13 +182,13 @@ int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaC
                      {pdv, hoje, numero, item, QStringLiteral("78910000%1").arg(item * 1000 + i % 97, 5, 10, QLatin1Char('0')),
                       QLatin1String(codigos[item - 1])});
             if (cancela) {
-                linhaPagamento(mov, pdv, hoje, numero, 1, Dinheiro, 30, 0, i);
+                linhaPagamento(mov, pdv, hoje, numero, 1, Dinheiro, 30, 0, g);
             } else {
                 for (int j = 0; j < n; ++j) {
                     const bool ultima = j == n - 1;
                     const double valor = j == n - 1 ? 30.0 - parte * (n - 1) : parte;
                     linhaPagamento(mov, pdv, hoje, numero, j + 1, meios.at(j), ultima && troco ? valor + 5 : valor,
-                                   ultima && troco ? 500 : 0, i);
+                                   ultima && troco ? 500 : 0, g);
                 }
             }
             linhas += n;
@@ -163,10 +198,10 @@ int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaC
                 // The pick-up of an order of the e-commerce store.
                 exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_PEDIDO (NUM_PED_SEQ, COD_LOJA, NUM_PEDIDO, "
                                                    "COD_PARCEIRO, TIPO_PARCEIRO) VALUES (?, 2, ?, 1, 0)"),
-                     {i, 90000 + i});
+                     {g, 90000 + g});
                 exec(mov, QStringLiteral("INSERT INTO pocket_pedidos (nroloja, pdv, nrocupom, datavenda, codigo_comanda) "
                                          "VALUES (1, ?, ?, ?, ?)"),
-                     {pdv, numero, hoje, i});
+                     {pdv, numero, hoje, g});
             }
             if (troco && i % 25 == 0)
                 exec(mov, QStringLiteral("INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, operador, horaminseg, "
@@ -174,7 +209,7 @@ int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaC
                      {pdv, hoje, numero});
             if (i % 40 == 0) {
                 // A customer pays an open title of 25.00 at the till.
-                const QString documento = QStringLiteral("T%1").arg(i, 6, 10, QLatin1Char('0'));
+                const QString documento = QStringLiteral("T%1").arg(g, 6, 10, QLatin1Char('0'));
                 exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_FLUXO (COD_LOJA, TIPO_CONTA, TIPO_PARCEIRO, "
                                                    "COD_PARCEIRO, DES_PARCEIRO, COD_ENTIDADE, DTA_EMISSAO, DTA_ENTRADA, "
                                                    "DTA_VENCIMENTO, NUM_DOCTO, VAL_PARCELA, NUM_PARCELA, QTD_PARCELA, "
@@ -192,42 +227,23 @@ int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaC
             if (i % 100 == 7) {
                 exec(mov, QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, HoraMinSeg, "
                                          "nrocupom) VALUES (1, ?, ?, ?, '7', '10:02:00', ?)"),
-                     {pdv, hoje, i, numero});
+                     {pdv, hoje, g, numero});
                 exec(mov, QStringLiteral("INSERT INTO itemRetirada (nroloja, Pdv, DataProc, NroRetirada, CodFpagto, Valor) "
                                          "VALUES (1, ?, ?, ?, 1, 50)"),
-                     {pdv, hoje, i});
+                     {pdv, hoje, g});
             }
         }
         exec(mov, QStringLiteral("COMMIT"));
     }
-    if (diaCompleto) {
-        // Each terminal opened its day with a float and closed it at midnight: its
-        // fiscal reduction (grand totals in cents) and totals per tax code; the store
-        // numbers its summary maps from 10.
-        QSqlDatabase mov = loja.amb.mov();
-        exec(loja.amb.bo(), QStringLiteral("INSERT INTO TAB_CONTROLE_FISCAL (COD_LOJA, NUM_MR) VALUES (1, 10)"));
-        for (int t = 1; t <= terminals; ++t) {
-            const QString pdv = QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'));
-            int vendas = 0;  // the receipts of this terminal (1 + i % terminals == t)
-            for (int i = 1; i <= receipts; ++i)
-                vendas += 1 + i % terminals == t;
-            const QString abre = QStringLiteral("%1").arg(900000 + t, 6, 10, QLatin1Char('0'));
-            const QString fecha = QStringLiteral("%1").arg(900100 + t, 6, 10, QLatin1Char('0'));
-            exec(mov, QStringLiteral("INSERT INTO aberturas (nroloja, Pdv, DataProc, NumAbertura, Operador, DinInicial, "
-                                     "HoraMinSeg, nrocupom) VALUES (1, ?, ?, ?, '7', 100, '07:00:05', ?)"),
-                 {pdv, hoje, t, abre});
-            exec(mov, QStringLiteral("INSERT INTO fechamentos (nroloja, Pdv, DataProc, NumAbertura, Operador, HoraMinSeg, "
-                                     "nrocupom) VALUES (1, ?, ?, ?, '7', '22:10:00', ?)"),
-                 {pdv, hoje, t, fecha});
-            exec(mov, QStringLiteral("INSERT INTO ecf (nroloja, lvretaguarda, Pdv, dataproc, Reducoes, Oper_Inicial, Oper_final, "
-                                     "GtInicial, GtFinal, CancelFinal, DescFinal, SubsTrib, Isentas, reinicios, HoraMinSeg) "
-                                     "VALUES (1, 0, ?, ?, 1, 1, ?, 100000, ?, 0, 0, 0, 0, 0, '00:00:00')"),
-                 {pdv, hoje, vendas, 100000.0 + 3000.0 * vendas});
-            for (const char* codigo : {"1", "I", "F"})
-                exec(mov, QStringLiteral("INSERT INTO tribecf (nroloja, pdv, dataproc, codtrib, valor) VALUES (1, ?, ?, ?, ?)"),
-                     {pdv, hoje, QLatin1String(codigo), 10.0 * vendas});
-        }
-    }
+    return linhas;
+}
+
+int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaCompleto)
+{
+    semearLojaBench(loja, terminals);
+    const int linhas = gerarCupons(loja, loja.hoje, receipts, terminals);
+    if (diaCompleto)
+        fecharDia(loja, loja.hoje, receipts, terminals);
     return linhas;
 }
 

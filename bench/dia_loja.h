@@ -20,4 +20,12 @@ namespace dravo::bench {
 // reduction of the day (a summary map for the back office).
 int gerarDiaLoja(teste::LojaOnline& loja, int receipts, int terminals, bool diaCompleto = false);
 
+// The same in parts, for a run of several days: the store's terminals and payment data
+// once; then each day's receipts (`base` keeps order, title, withdrawal, cheque and card
+// numbers unique over the days: the receipts written before) and, for a whole day, each
+// terminal's opening, closing and fiscal reduction.
+void semearLojaBench(teste::LojaOnline& loja, int terminals);
+int gerarCupons(teste::LojaOnline& loja, const QDate& dia, int receipts, int terminals, int base = 0);
+void fecharDia(teste::LojaOnline& loja, const QDate& dia, int receipts, int terminals);
+
 }  // namespace dravo::bench

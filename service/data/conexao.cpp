@@ -176,6 +176,7 @@ void Conexao::confirmarTransacao()
         return;
     m_emTransacao = false;
     ++m_numeroTransacao;
+    const Cronometro c(*this, QStringLiteral("COMMIT"));
     if (!m_db.commit())
         throw ErroBanco(m_db.lastError(), QStringLiteral("COMMIT"));
 }
@@ -206,6 +207,7 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
     conferirTransacaoPerdida(sql);
     if (aoExecutar)
         aoExecutar(sql);
+    const Cronometro c(*this, sql);
     QSqlQuery q = novaConsulta();
     if (parametros.isEmpty()) {
         // Nothing to bind: run as is (DDL and DESCRIBE need no prepared form).
@@ -227,6 +229,7 @@ void Conexao::executar(QSqlQuery& consulta)
     conferirTransacaoPerdida(consulta.lastQuery());
     if (aoExecutar)
         aoExecutar(consulta.lastQuery());
+    const Cronometro c(*this, consulta.lastQuery());
     if (!consulta.exec())
         throw ErroBanco(consulta.lastError(), consulta.lastQuery());
 }

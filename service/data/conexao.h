@@ -3,6 +3,7 @@
 // engine thread), with the transaction state the writers' convention needs: Qt cannot
 // be asked whether a transaction is open, so the connection keeps that itself.
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -68,6 +69,10 @@ public:
 
     // Statement monitor: when set, told the text of every statement run through here.
     std::function<void(const QString&)> aoExecutar;
+    // Timing monitor: when set, told each statement's text and how long its run took in
+    // nanoseconds (preparing and binding included when done here; "COMMIT" for a commit,
+    // "PREPARE " and the text for a kept statement prepared again).
+    std::function<void(const QString&, qint64)> aoConcluir;
 
     // The statement of this text kept on this connection: prepared at its first run and
     // again by ConsultaPreparada's rules (after a reopen, a Firebird transaction's end, a
@@ -107,6 +112,31 @@ private:
     int m_perdas = 0;
     int m_escopos = 0;              // live Transacao objects on this connection
     bool m_perdaEmEscopo = false;   // a transaction was lost while one of them was alive
+};
+
+// Times one run for a connection's timing monitor; does nothing when none is set.
+class Cronometro {
+public:
+    Cronometro(const Conexao& conexao, const QString& sql)
+        : m_conexao(conexao.aoConcluir ? &conexao : nullptr)
+    {
+        if (m_conexao) {
+            m_sql = sql;
+            m_relogio.start();
+        }
+    }
+    ~Cronometro()
+    {
+        if (m_conexao)
+            m_conexao->aoConcluir(m_sql, m_relogio.nsecsElapsed());
+    }
+    Cronometro(const Cronometro&) = delete;
+    Cronometro& operator=(const Cronometro&) = delete;
+
+private:
+    const Conexao* m_conexao;
+    QString m_sql;
+    QElapsedTimer m_relogio;
 };
 
 // Begins a transaction only when none is open on the connection; confirmar() commits

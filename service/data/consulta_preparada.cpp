@@ -40,6 +40,7 @@ QSqlQuery& ConsultaPreparada::preparar()
     const bool mudouTransacao = firebird && m_transacao != m_conexao.numeroTransacao();
     const bool leituraAvulsa = firebird && m_leituraAvulsa;
     if (m_geracao != m_conexao.geracao() || mudouTransacao || leituraAvulsa) {
+        const Cronometro c(m_conexao, m_conexao.aoConcluir ? QStringLiteral("PREPARE ") + m_sql : QString());
         m_consulta = m_conexao.novaConsulta();
         if (!m_consulta.prepare(m_sql))
             throw ErroBanco(m_consulta.lastError(), m_sql);

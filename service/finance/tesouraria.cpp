@@ -452,16 +452,23 @@ bool Tesouraria::ProcessaTesouraria(const CupomFrente& cupom, const QList<QSqlRe
             }
             continue;
         }
-        // The store's day events, carried with each payment row.
+        // The store's day events, carried with each payment row; each table is read only
+        // when it has rows waiting.
+        const EventosPendentes pendentes = eventosPendentes();
         m_passo = QStringLiteral("6 - Insere Na Tab_caixa_mov_temp");
-        aberturas();
-        fechamentos();
+        if (pendentes.aberturas)
+            aberturas();
+        if (pendentes.fechamentos)
+            fechamentos();
         m_passo = QStringLiteral("7 - Insere Na Tab_caixa_mov_temp");
         traco(QStringLiteral("20 - ProcessaTesouraria"));
-        m_ext.PR_ProcessaSangria(m_s);
-        reforcos();
+        if (pendentes.retiradas)
+            m_ext.PR_ProcessaSangria(m_s);
+        if (pendentes.reforcos)
+            reforcos();
         traco(QStringLiteral("24 - ProcessaTesouraria"));
-        m_ext.PR_ProcessaContaVale(m_s);
+        if (pendentes.contraVales)
+            m_ext.PR_ProcessaContaVale(m_s);
     }
     traco(QStringLiteral("26 - ProcessaTesouraria"));
     return ok;
@@ -668,6 +675,39 @@ void Tesouraria::carregaEvento(MovimentoCaixa m, int codTipo, int entidadeSemDin
                              .mensagem = RegistroOcorrencias::textoExcecao(e),
                              .instrucao = instrucaoDe(e)});
     }
+}
+
+Tesouraria::EventosPendentes Tesouraria::eventosPendentes()
+{
+    // The conditions of the reads below (the withdrawals' and vouchers' are those of
+    // their transfer), each answered by its first row: one round trip instead of five
+    // for the payment rows of a store where nothing waits.
+    static const QString sql = QStringLiteral(
+        "select exists(select 1 from aberturas where lvretaguarda <> 1 and nroloja = :l1), "
+        "exists(select 1 from fechamentos where lvretaguarda <> 1 and nroloja = :l2), "
+        "exists(select 1 from itemRetirada inner join retiradas on (itemRetirada.NroRetirada = retiradas.NroRetirada "
+        "and itemRetirada.nroloja = retiradas.nroloja and itemRetirada.Pdv = retiradas.Pdv and itemRetirada.dataproc = "
+        "retiradas.dataproc) where itemRetirada.nroloja = :l3 and itemRetirada.lvretaguarda = 0), "
+        "exists(select 1 from cupom_suprimentos inner join cupom on (cupom.nroloja = cupom_suprimentos.nroloja and "
+        "cupom.pdv = cupom_suprimentos.pdv and cupom.nrocupom = cupom_suprimentos.nrocupom and cupom.dataproc = "
+        "cupom_suprimentos.DataProc) where cupom_suprimentos.lvretaguarda = 0 and cupom_suprimentos.nroloja = :l4), "
+        "exists(select 1 from contravale where lvretaguarda = 0 and nroloja = :l5)");
+    EventosPendentes p;
+    try {
+        const LojaVexa loja = m_s.estado.CodLojaVexa;
+        QSqlQuery& q = m_s.DMVexa.vexa().mantida(sql).executar({{QStringLiteral(":l1"), loja},
+                                                                {QStringLiteral(":l2"), loja},
+                                                                {QStringLiteral(":l3"), loja},
+                                                                {QStringLiteral(":l4"), loja},
+                                                                {QStringLiteral(":l5"), loja}});
+        if (q.next())
+            p = {q.value(0).toInt() != 0, q.value(1).toInt() != 0, q.value(2).toInt() != 0, q.value(3).toInt() != 0,
+                 q.value(4).toInt() != 0};
+        q.finish();
+    } catch (const std::exception&) {
+        // Unanswered: every read runs and records its own failure.
+    }
+    return p;
 }
 
 void Tesouraria::aberturas()

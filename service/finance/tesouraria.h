@@ -161,6 +161,11 @@ private:
     void aberturas();
     void fechamentos();
     void reforcos();
+    // Which of the store's day events wait at the point of sale, asked in one statement.
+    struct EventosPendentes {
+        bool aberturas = true, fechamentos = true, retiradas = true, reforcos = true, contraVales = true;
+    };
+    EventosPendentes eventosPendentes();
 
     Contexto& m_s;
     EstadoPagamentos& m_estado;

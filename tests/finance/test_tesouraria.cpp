@@ -372,7 +372,7 @@ TEST(Tesouraria, RecusasDaRetaguarda)
     EXPECT_EQ(movimentos(l), antes);
 }
 
-TEST(Tesouraria, RetiradasEValesPassamPelaExtensaoACadaLinha)
+TEST(Tesouraria, RetiradasEValesEsperandoPassamPelaExtensaoACadaLinha)
 {
     DRAVO_EXIGE_BANCOS();
     // What the treasury hands on, in order, with the read marks of the events before it.
@@ -399,8 +399,26 @@ TEST(Tesouraria, RetiradasEValesPassamPelaExtensaoACadaLinha)
     LojaOnline l(o);
     gravadora->l = &l;
     semear(l);
+    // A receipt with nothing else waiting: neither transfer is called.
+    l.cupom(QStringLiteral("000035"));
+    l.totalCupom(QStringLiteral("000035"), 10);
+    l.fpagtoCupom(QStringLiteral("000035"), 1, 1, 10);
+    l.s->TimerMainTimer();
+    ASSERT_EQ(l.lido(QStringLiteral("000035")), 1);
+    EXPECT_EQ(gravadora->chamadas, QStringList());
+    // A withdrawal and a voucher wait (the recorder leaves them waiting): both transfers
+    // are called at each payment row, after the opening and the reinforcement are carried.
     l.abertura(1, 100, QStringLiteral("000010"));
     l.suprimento(QStringLiteral("000030"), 1, 50);
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, "
+                                               "HoraMinSeg, nrocupom) VALUES (1, '001', ?, 1, '5', '10:02:00', '000031')"),
+                   {l.hoje});
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, Pdv, DataProc, NroRetirada, CodFpagto, "
+                                               "Valor) VALUES (1, '001', ?, 1, 1, 20)"),
+                   {l.hoje});
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, operador, "
+                                               "horaminseg, valor) VALUES (1, '001', ?, '000032', '5', '10:03:00', 5)"),
+                   {l.hoje});
     l.cupom(QStringLiteral("000040"));
     l.totalCupom(QStringLiteral("000040"), 40);
     l.fpagtoCupom(QStringLiteral("000040"), 1, 1, 10);
