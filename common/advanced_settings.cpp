@@ -71,6 +71,23 @@ ConfiguracaoAvancada ConfiguracaoAvancada::ler(const QString& caminhoIni, QStrin
     return config;
 }
 
+ConfiguracaoMonitoramento ConfiguracaoMonitoramento::ler(const QString& caminhoIni, QStringList* avisos)
+{
+    ConfiguracaoMonitoramento config;
+    const IniFile ini = IniFile::carregar(caminhoIni);
+    if (const std::optional<QString> texto = ini.valor(kSecao, QStringLiteral("PortaMetricas"))) {
+        static const QRegularExpression dec(QRegularExpression::anchoredPattern(u"[0-9]{1,5}"));
+        const QString t = texto->trimmed();
+        const uint n = dec.match(t).hasMatch() ? t.toUInt() : 0x10000;
+        if (n <= 0xFFFF)
+            config.portaMetricas = quint16(n);
+        else if (avisos)
+            *avisos << QStringLiteral("[%1] PortaMetricas inválida (esperado 1 a 65535, ou 0 para desligar); "
+                                      "métricas desligadas").arg(kSecao);
+    }
+    return config;
+}
+
 QString ConfiguracaoAvancada::caminhoIniPadrao()
 {
     return arquivoAoLadoDoExecutavel(QStringLiteral("DRAVOVEXA.ini"));

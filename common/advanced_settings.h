@@ -39,4 +39,17 @@ struct ConfiguracaoAvancada {
     bool operator==(const ConfiguracaoAvancada&) const = default;
 };
 
+// Section [Monitoramento] of DRAVOVEXA.ini: how the support team watches the copy.
+//
+//   [Monitoramento]
+//   PortaMetricas=9464      ; serves /metrics on 127.0.0.1 at this port (missing or 0: off)
+struct ConfiguracaoMonitoramento {
+    static inline const QString kSecao = QStringLiteral("Monitoramento");
+    quint16 portaMetricas = 0;
+
+    // A missing file or key gives the defaults; an invalid value adds a line to *avisos.
+    static ConfiguracaoMonitoramento ler(const QString& caminhoIni, QStringList* avisos = nullptr);
+    bool operator==(const ConfiguracaoMonitoramento&) const = default;
+};
+
 }  // namespace dravo

@@ -114,7 +114,8 @@ if(DRAVO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, "
-         "libqt6widgets6, libqt6network6, libqt6printsupport6, libqt6sql6, libcurl4, libfbclient2")
+         "libqt6widgets6, libqt6network6, libqt6printsupport6, libqt6sql6, libqt6httpserver6, libqt6websockets6, "
+         "libsystemd0, libcurl4, libfbclient2")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client, firebird3.0-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -91,6 +91,19 @@ struct ResumoCiclo {
     int ignorados = 0;     // skipped and marked read
     int retidos = 0;       // left unread (held or failed)
     bool interrompido = false;
+    // When it ended, and what it left at the point of sale: the store's finished receipts
+    // up to today still unread (-1 when that could not be asked) and the oldest one's time.
+    QDateTime fim;
+    qint64 pendentes = -1;
+    QDateTime pendenteMaisAntigo;
+};
+
+// One attempt to reconnect to a database that was lost (banco: 1 back office, 2 point
+// of sale), and whether it got the connection back.
+struct TentativaReconexao {
+    int banco = 0;
+    bool conectou = false;
+    bool operator==(const TentativaReconexao&) const = default;
 };
 
 // Every event the service raises for the window: one method and one value type per
@@ -119,6 +132,8 @@ public:
     // A cycle ended: receipts read, carried, skipped (marked read) and held (left unread).
     virtual void resumoCiclo(const ResumoCiclo& resumo) = 0;
     virtual void tributacoes(const AvisoTributacoes&) = 0;
+    // Each pass of the wait for a lost database (the switch is locked meanwhile).
+    virtual void reconexao(const TentativaReconexao&) = 0;
 };
 
 }  // namespace dravo
@@ -131,3 +146,4 @@ Q_DECLARE_METATYPE(dravo::ResumoCiclo)
 Q_DECLARE_METATYPE(dravo::Mensagem)
 Q_DECLARE_METATYPE(dravo::InicioConcluido)
 Q_DECLARE_METATYPE(dravo::AvisoTributacoes)
+Q_DECLARE_METATYPE(dravo::TentativaReconexao)

@@ -117,6 +117,18 @@ bool ExtensoesCiclo::ValidaIniciodeDia(const QDate& data) { return dravo::Valida
 void ExtensoesCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& DataProc)
 {
     m_ultimo = m_driver.ExecutaFrenteRetaguarda(TipoProc, DataProc);
+    m_ultimo.fim = m_ctx.agora();
+    if (m_ctx.estado.vOnline) {
+        // What the cycle left behind, for the status and the metrics; a failure here is
+        // the cycle's own to record (it met the same database), so it is only told as unknown.
+        try {
+            const PendenciaFrente p = pendenciaFrente(m_ctx, m_ultimo.fim.date());
+            m_ultimo.pendentes = p.cupons;
+            m_ultimo.pendenteMaisAntigo = p.maisAntigo;
+        } catch (const std::exception&) {
+            m_ultimo.pendentes = -1;
+        }
+    }
     m_ctx.porta().resumoCiclo(m_ultimo);
 }
 

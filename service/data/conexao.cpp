@@ -179,6 +179,7 @@ void Conexao::confirmarTransacao()
     const Cronometro c(*this, QStringLiteral("COMMIT"));
     if (!m_db.commit())
         throw ErroBanco(m_db.lastError(), QStringLiteral("COMMIT"));
+    m_ultimaEscrita = QDateTime::currentDateTime();
 }
 
 void Conexao::desfazerTransacao()
@@ -213,6 +214,7 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
         // Nothing to bind: run as is (DDL and DESCRIBE need no prepared form).
         if (!q.exec(sql))
             throw ErroBanco(q.lastError(), sql);
+        anotarEscrita(q);
         return q;
     }
     if (!q.prepare(sql))
@@ -221,6 +223,7 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
         q.bindValue(nome.startsWith(QLatin1Char(':')) ? nome : QLatin1Char(':') + nome, valor);
     if (!q.exec())
         throw ErroBanco(q.lastError(), sql);
+    anotarEscrita(q);
     return q;
 }
 
@@ -232,6 +235,13 @@ void Conexao::executar(QSqlQuery& consulta)
     const Cronometro c(*this, consulta.lastQuery());
     if (!consulta.exec())
         throw ErroBanco(consulta.lastError(), consulta.lastQuery());
+    anotarEscrita(consulta);
+}
+
+void Conexao::anotarEscrita(const QSqlQuery& q)
+{
+    if (!m_emTransacao && !q.isSelect())
+        m_ultimaEscrita = QDateTime::currentDateTime();
 }
 
 Transacao::Transacao(Conexao& conexao) : m_conexao(conexao), m_perdasInicio(conexao.m_perdas)

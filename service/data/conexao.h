@@ -3,6 +3,7 @@
 // engine thread), with the transaction state the writers' convention needs: Qt cannot
 // be asked whether a transaction is open, so the connection keeps that itself.
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -58,6 +59,9 @@ public:
     void desfazerTransacao();  // rolls back the open transaction; never throws
     // Transactions discarded by a close (a reconnection, the connection check) so far.
     int transacoesPerdidas() const { return m_perdas; }
+    // When a write last reached the database: a commit, or a statement that is no query
+    // run outside a transaction (invalid: none yet).
+    QDateTime ultimaEscrita() const { return m_ultimaEscrita; }
 
     // A forward-only statement on this connection.
     QSqlQuery novaConsulta();
@@ -112,6 +116,8 @@ private:
     int m_perdas = 0;
     int m_escopos = 0;              // live Transacao objects on this connection
     bool m_perdaEmEscopo = false;   // a transaction was lost while one of them was alive
+    QDateTime m_ultimaEscrita;
+    void anotarEscrita(const QSqlQuery& q);
 };
 
 // Times one run for a connection's timing monitor; does nothing when none is set.

@@ -2,6 +2,7 @@
 
 #include "documentos_fiscais.h"
 #include "service/data/conexao.h"
+#include "service/data/consulta_preparada.h"
 #include "service/data/erros.h"
 #include "service/core/depuracao.h"
 #include "service/core/contexto.h"
@@ -332,6 +333,22 @@ bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QSt
         s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
         return false;
     }
+}
+
+PendenciaFrente pendenciaFrente(Contexto& s, const QDate& ate)
+{
+    QSqlQuery& q = s.DMVexa.vexa()
+                       .mantida(QStringLiteral(
+                           "select count(*), min(timestamp(dataproc, coalesce(horafim, HoraMinSeg, '00:00:00'))) from "
+                           "cupom where lvretaguarda = 0 and nroloja = :nroloja and dataproc <= :ate and FlagFimCupom = 1"))
+                       .executar({{QStringLiteral(":nroloja"), s.estado.CodLojaVexa}, {QStringLiteral(":ate"), ate}});
+    PendenciaFrente p;
+    if (q.next()) {
+        p.cupons = q.value(0).toLongLong();
+        p.maisAntigo = q.value(1).toDateTime();
+    }
+    q.finish();
+    return p;
 }
 
 void marcaLinhasPagamentoLidas(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)

@@ -16,6 +16,7 @@
 #include "service/core/numero_loja.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -87,6 +88,15 @@ bool frenteComDocumentos(Contexto& s);
 
 // Marks a receipt read at the point of sale (cupom only), for the store given.
 bool updateCupomLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+
+// What the point of sale holds for this service still unread: the store's finished
+// receipts up to `ate`, and the time of the oldest (its end, else its start); throws
+// ErroBanco.
+struct PendenciaFrente {
+    qint64 cupons = 0;
+    QDateTime maisAntigo;
+};
+PendenciaFrente pendenciaFrente(Contexto& s, const QDate& ate);
 
 // The payment lines of one receipt marked read (its own transaction). Throws the
 // database's error. Runs before the receipt's own mark wherever a carried receipt is

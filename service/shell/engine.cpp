@@ -1,12 +1,15 @@
 #include "engine.h"
 
+#include "monitoramento.h"
 #include "service/core/depuracao.h"
+#include "service/core/saude.h"
 #include "servico.h"
 #include "service/cycle/extensoes_ciclo.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/processos/manutencao.h"
 #include "service/processos/reprocessamento.h"
 
+#include <QFileInfo>
 #include <QMetaType>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +28,7 @@ void registrarTiposMeta()
     qRegisterMetaType<dravo::Mensagem>("dravo::Mensagem");
     qRegisterMetaType<dravo::InicioConcluido>("dravo::InicioConcluido");
     qRegisterMetaType<dravo::AvisoTributacoes>("dravo::AvisoTributacoes");
+    qRegisterMetaType<dravo::TentativaReconexao>("dravo::TentativaReconexao");
     qRegisterMetaType<dravo::PedidoReprocesso>("dravo::PedidoReprocesso");
     qRegisterMetaType<dravo::PedidoManutencao>("dravo::PedidoManutencao");
     qRegisterMetaType<dravo::OpcaoReprocesso>("dravo::OpcaoReprocesso");
@@ -48,6 +52,13 @@ Engine::~Engine()
     pararThread();
 }
 
+void Engine::definirMonitoramento(PainelSaude* painel, AvisoSystemd* systemd, const QString& pastaMarca)
+{
+    m_painel = painel;
+    m_systemd = systemd;
+    m_pastaMarca = pastaMarca;
+}
+
 void Engine::iniciarThread()
 {
     moveToThread(&m_thread);
@@ -69,6 +80,8 @@ void Engine::pararThread()
             m_timerInstancia = nullptr;
             delete m_timerMain;
             m_timerMain = nullptr;
+            delete m_timerWatchdog;
+            m_timerWatchdog = nullptr;
             m_log.reset();
             if (m_servico)
                 m_servico->definirExtensoes(nullptr);
@@ -138,15 +151,55 @@ void Engine::iniciar()
         m_timerMain->setSingleShot(true);
         m_timerMain->setTimerType(Qt::PreciseTimer);
         m_timerMain->setInterval(m_opcoes->intervaloCicloMs);
-        connect(m_timerMain, &QTimer::timeout, this, [this] { protegido([this] { m_servico->TimerMainTimer(); }); });
+        connect(m_timerMain, &QTimer::timeout, this, [this] {
+            esperarTravaDeTeste();
+            protegido([this] { m_servico->TimerMainTimer(); });
+        });
         m_servico->aoAlterarTimerMain = [this](bool ativo) {
             if (ativo)
                 m_timerMain->start();
             else
                 m_timerMain->stop();
         };
-        m_servico->FormCreate();
+        if (m_servico->FormCreate())
+            partidaConcluida();
     });
+}
+
+void Engine::partidaConcluida()
+{
+    if (!m_pastaMarca.isEmpty()) {
+        const MarcaExecucao marca(m_pastaMarca);
+        if (const auto fim = marca.fimAnormal())
+            m_servico->log().registrar({.data = m_servico->agora(),
+                                        .titulo = QStringLiteral("Reinício do serviço"),
+                                        .texto = fim->first,
+                                        .mensagem = fim->second,
+                                        .tipo = TipoAvisoDravo});
+        marca.marcar();
+    }
+    if (m_systemd) {
+        m_systemd->pronto();
+        // While the engine waits between cycles (or offline) its own timer keeps the
+        // watchdog fed; a cycle or a reconnection wait that hangs stops it with the rest.
+        if (m_systemd->intervaloWatchdogMs() > 0) {
+            m_timerWatchdog = new QTimer(this);
+            m_timerWatchdog->setInterval(std::max(1000, m_systemd->intervaloWatchdogMs() / 3));
+            connect(m_timerWatchdog, &QTimer::timeout, this, [this] { m_systemd->vivo(); });
+            m_timerWatchdog->start();
+        }
+    }
+}
+
+void Engine::esperarTravaDeTeste()
+{
+    // A test's switch: while the file named by DRAVO_TESTE_TRAVA_MOTOR exists, the engine
+    // thread stands still before its next cycle, as a hung cycle would.
+    static const QString trava = qEnvironmentVariable("DRAVO_TESTE_TRAVA_MOTOR");
+    if (trava.isEmpty())
+        return;
+    while (QFileInfo::exists(trava))
+        QThread::msleep(100);
 }
 
 void Engine::sinalizarParada()
@@ -161,6 +214,10 @@ void Engine::fechar()
             m_timerInstancia->stop();
             m_timerMain->stop();
             m_servico->FormClose();
+            if (m_systemd)
+                m_systemd->parando();
+            if (!m_pastaMarca.isEmpty())
+                MarcaExecucao(m_pastaMarca).desmarcar();
         }
     });
     Q_EMIT fechamentoConcluido();
@@ -221,10 +278,70 @@ void Engine::atualizarLog()
 
 void Engine::estadoOnline(bool online)
 {
+    if (m_painel)
+        m_painel->online(online);
     Q_EMIT onlineAlterado(online);
     // Switching on starts the viewer over: today, every type, no filter.
     if (online && m_log)
         protegido([this] { m_log->reiniciar(QDate::currentDate()); });
+}
+
+void Engine::ocorrencia(const OcorrenciaInfo& o)
+{
+    if (m_painel)
+        m_painel->ocorrencia(o);
+    Q_EMIT ocorrenciaRegistrada(o);
+}
+
+void Engine::inicioConcluido(const InicioConcluido& i)
+{
+    if (m_painel)
+        m_painel->inicio(i);
+    Q_EMIT inicioFinalizado(i);
+}
+
+void Engine::chaveOnlineHabilitada(bool h)
+{
+    // The switch is locked while a lost database is waited for.
+    if (m_painel)
+        m_painel->reconectando(!h);
+    Q_EMIT chaveOnlineHabilitadaAlterada(h);
+}
+
+void Engine::progresso(int v)
+{
+    // A long cycle feeds the watchdog as its receipts go by.
+    if (m_systemd && v > 0)
+        m_systemd->vivo();
+    Q_EMIT progressoAlterado(v);
+}
+
+void Engine::resumoCiclo(const ResumoCiclo& r)
+{
+    if (m_painel) {
+        m_painel->ciclo(r);
+        if (m_servico)
+            m_painel->escritas(m_servico->DM.gst().ultimaEscrita(), m_servico->DMVexa.vexa().ultimaEscrita(),
+                               m_servico->DMVexa.controle().ultimaEscrita());
+    }
+    if (m_systemd)
+        m_systemd->vivo();
+    Q_EMIT cicloConcluido(r);
+}
+
+void Engine::tributacoes(const AvisoTributacoes& a)
+{
+    if (m_painel)
+        m_painel->tributacoes(a);
+    Q_EMIT tributacoesAvisadas(a);
+}
+
+void Engine::reconexao(const TentativaReconexao& t)
+{
+    if (m_painel)
+        m_painel->reconexao(t);
+    if (m_systemd)
+        m_systemd->vivo();
 }
 
 void Engine::cicloEmExecucao(bool emExecucao)

@@ -19,7 +19,9 @@ class QTimer;
 
 namespace dravo {
 
+class AvisoSystemd;
 class Depuracao;
+class PainelSaude;
 class Servico;
 class ExtensoesServico;
 struct OpcoesServico;
@@ -30,6 +32,11 @@ public:
     // The trace object is shared with the window (its controls act on it directly).
     Engine(const OpcoesServico& opcoes, Depuracao& depuracao);
     ~Engine() override;
+
+    // Who watches it from outside (before iniciarThread): the health panel it keeps up to
+    // date, systemd's notify protocol (ready, watchdog pings from this thread) and the
+    // folder of the run mark (empty: none).
+    void definirMonitoramento(PainelSaude* painel, AvisoSystemd* systemd, const QString& pastaMarca);
 
     // Starts the engine thread and moves this object into it; then call iniciar().
     void iniciarThread();
@@ -110,17 +117,18 @@ private:
     // The log viewer is refreshed right here, on the engine thread, so that a refresh
     // whose failure is recorded does not refresh again from inside that record.
     void atualizarLog() override;
-    void ocorrencia(const OcorrenciaInfo& o) override { Q_EMIT ocorrenciaRegistrada(o); }
+    void ocorrencia(const OcorrenciaInfo& o) override;
     void atividade(const AtividadeInfo& a) override { Q_EMIT atividadeRegistrada(a); }
-    void inicioConcluido(const InicioConcluido& i) override { Q_EMIT inicioFinalizado(i); }
+    void inicioConcluido(const InicioConcluido& i) override;
     void solicitarFechamento() override { Q_EMIT fechamentoProgramadoAtingido(); }
     void inicioDiaPendente(bool p) override { Q_EMIT inicioDiaPendenteAlterado(p); }
-    void chaveOnlineHabilitada(bool h) override { Q_EMIT chaveOnlineHabilitadaAlterada(h); }
-    void progresso(int v) override { Q_EMIT progressoAlterado(v); }
+    void chaveOnlineHabilitada(bool h) override;
+    void progresso(int v) override;
     void cicloEmExecucao(bool e) override;
     void instrucaoExecutada(const QString& sql) override { Q_EMIT instrucaoMonitorada(sql); }
-    void resumoCiclo(const ResumoCiclo& r) override { Q_EMIT cicloConcluido(r); }
-    void tributacoes(const AvisoTributacoes& a) override { Q_EMIT tributacoesAvisadas(a); }
+    void resumoCiclo(const ResumoCiclo& r) override;
+    void tributacoes(const AvisoTributacoes& a) override;
+    void reconexao(const TentativaReconexao& t) override;
 
     // Runs a command, turning anything that escaped it into an unhandled-exception record.
     template <typename F>
@@ -135,6 +143,14 @@ private:
     QTimer* m_timerMain = nullptr;
     std::unique_ptr<AtualizacaoLog> m_log;  // the log viewer's list (engine thread)
     std::atomic<bool> m_paradaPedida{false};
+    PainelSaude* m_painel = nullptr;
+    AvisoSystemd* m_systemd = nullptr;
+    QString m_pastaMarca;
+    QTimer* m_timerWatchdog = nullptr;
+    // The start sequence reached its end: the previous copy's end recorded, the run marked,
+    // systemd told.
+    void partidaConcluida();
+    void esperarTravaDeTeste();
 
     // The runs of the processes tab speak through this one.
     class SaidaMotor : public SaidaTela {

@@ -1,13 +1,17 @@
 // QAR_DRAVO_VEXA: entry of the integration service.
 //   QAR_DRAVO_VEXA [-d] [--headless]
+//   QAR_DRAVO_VEXA --status
 //   -d          debug trace on the window and in logDepuracao.txt
 //   --headless  no window: events on standard output, messages on standard error
+//   --status    prints the running copy's state as JSON (exit 0), or exits 3 when none runs
 
 #include "common/advanced_settings.h"
 #include "common/cipher.h"
 #include "service/core/depuracao.h"
 #include "service/shell/engine.h"
 #include "service/shell/frente_headless.h"
+#include "service/shell/monitoramento.h"
+#include "service/core/saude.h"
 #include "common/instancia_unica.h"
 #include "service/shell/servico.h"
 #include "common/sinais.h"
@@ -34,6 +38,7 @@ const QString kJaEmExecucao = QStringLiteral("Dravo já está em execução, Ver
 struct Argumentos {
     bool depurar = false;
     bool headless = false;
+    bool estado = false;
 };
 
 Argumentos lerArgumentos(int argc, char** argv)
@@ -45,6 +50,8 @@ Argumentos lerArgumentos(int argc, char** argv)
             a.depurar = true;
         else if (arg == "--headless")
             a.headless = true;
+        else if (arg == "--status")
+            a.estado = true;
     }
     return a;
 }
@@ -55,6 +62,11 @@ int main(int argc, char** argv)
 {
     dravo::SinaisEncerramento::bloquearNoProcesso();
     const Argumentos args = lerArgumentos(argc, argv);
+    if (args.estado) {
+        // A second process: it asks the running copy and never takes the lock.
+        QCoreApplication consulta(argc, argv);
+        return dravo::imprimirEstado();
+    }
 #ifndef DRAVO_COM_JANELA
     const bool headless = true;
 #else
@@ -102,6 +114,26 @@ int main(int argc, char** argv)
     dravo::OpcoesServico opcoes = dravo::OpcoesServico::padrao();
     opcoes.headless = headless;
     dravo::Engine engine(opcoes, depuracao);
+
+    // Watched from outside: the status socket, the metrics page when configured, systemd.
+    dravo::PainelSaude painel;
+    dravo::AvisoSystemd systemd;
+    dravo::ServidorEstado servidorEstado(painel);
+    QString erroMonitor;
+    if (!servidorEstado.iniciar(dravo::pastaExecucao(), &erroMonitor))
+        std::fprintf(stderr, "Estado (--status) indisponível: %s\n", erroMonitor.toUtf8().constData());
+    QStringList avisosMonitor;
+    const auto monitoramento = dravo::ConfiguracaoMonitoramento::ler(opcoes.caminhoIni, &avisosMonitor);
+    for (const QString& aviso : avisosMonitor)
+        std::fprintf(stderr, "DRAVOVEXA.ini: %s\n", aviso.toUtf8().constData());
+    dravo::ServidorMetricas metricas(painel);
+    if (monitoramento.portaMetricas > 0 && !metricas.iniciar(monitoramento.portaMetricas, &erroMonitor))
+        std::fprintf(stderr, "Métricas indisponíveis: %s\n", erroMonitor.toUtf8().constData());
+    // The run mark lives with the configuration (the folder the links beside the program
+    // point to when installed).
+    const QFileInfo ini(opcoes.caminhoIni);
+    const QString pastaConfiguracao = QFileInfo(ini.exists() ? ini.canonicalFilePath() : ini.absoluteFilePath()).absolutePath();
+    engine.definirMonitoramento(&painel, &systemd, pastaConfiguracao);
 
     dravo::SinaisEncerramento sinais;
     std::unique_ptr<QObject> frente;

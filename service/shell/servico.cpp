@@ -361,8 +361,10 @@ void Servico::tentativaReconexaoBD(int pTipo)
 void Servico::ReconectarBase(int PBD)
 {
     definirTimerInstancia(false);
-    const auto esperar = [this](Conexao& conexao, const QString& aviso, const std::function<bool()>& conectar,
-                                const QString& titulo, const QString& texto) {
+    const auto esperar = [this, PBD](Conexao& conexao, const QString& aviso, const std::function<bool()>& conectar,
+                                     const QString& titulo, const QString& texto) {
+        if (!conexao.aberta())
+            m_porta.reconexao({.banco = PBD, .conectou = false});  // the wait for this database begins
         while (!conexao.aberta()) {
             // A close asked meanwhile ends the wait: the close sequence then records
             // what it cannot write, instead of the process waiting for good.
@@ -375,7 +377,9 @@ void Servico::ReconectarBase(int PBD)
             if (conexao.aberta())
                 break;
             m_porta.informacao(aviso);
-            if (conectar()) {
+            const bool conectou = conectar();
+            m_porta.reconexao({.banco = PBD, .conectou = conectou});
+            if (conectou) {
                 m_log.registrar({.data = agora(),
                                  .titulo = titulo,
                                  .texto = texto,

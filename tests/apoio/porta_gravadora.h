@@ -45,6 +45,8 @@ public:
         }
     }
 
+    void reconexao(const TentativaReconexao& t) override { reconexoes.append(t); }
+
     QStringList textosMensagens() const
     {
         QStringList l;
@@ -67,6 +69,7 @@ public:
     int ultimoProgresso = 0;
     QStringList instrucoes;  // statement monitor
     QList<ResumoCiclo> resumos;
+    QList<TentativaReconexao> reconexoes;  // passes of the wait for a lost database
     QList<QList<TributacaoDivergente>> listasTributacoes;  // tax-binding lists sent to the window
     int vinculosRegulares = 0;                             // clean tax-binding checks
     QList<bool> abasTributacao;                            // tax-binding tab shown/hidden on switch-off

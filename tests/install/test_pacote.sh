@@ -147,6 +147,9 @@ done < <(cat "$R$ARQ_AMBIENTE"; sed -n 's/^Environment=//p' "$UNIDADE")
 # service running on the machine (a demo, another test) does not hold it.
 mkdir -p "$T/tmp"
 AMBIENTE+=("TMPDIR=$T/tmp")
+# The unit's RuntimeDirectory, as systemd makes it and names it to the service.
+install -d -m 0700 "$T/run"
+AMBIENTE+=("RUNTIME_DIRECTORY=$T/run")
 printf '  %s\n' "${AMBIENTE[@]}"
 no_ambiente() { env -i "${AMBIENTE[@]}" "$@"; }
 
@@ -200,6 +203,9 @@ for _ in $(seq 480); do  # up to 2 minutes: the first cycle comes 10 s after goi
   sleep 0.25
 done
 kill -0 "$SERVICO" 2>/dev/null || { cat "$T/servico.log" >&2; fail "o serviço terminou sozinho"; }
+# Support asks the running copy how it is.
+ESTADO_JSON=$(no_ambiente "$P/QAR_DRAVO_VEXA" --status) || fail "--status com o serviço em execução"
+grep -q '"online": true' <<<"$ESTADO_JSON" || fail "--status: $ESTADO_JSON"
 kill -TERM "$SERVICO"
 status=
 for _ in $(seq 240); do
@@ -216,6 +222,8 @@ echo "$SERVICO_LOG" | tail -n 15
 [ "$falta" -eq 0 ] || { echo "$SERVICO_LOG" >&2; fail "$falta de $antes registros do PDV ficaram por ler"; }
 [ "$status" -eq 0 ] || { echo "$SERVICO_LOG" >&2; fail "status $status depois do SIGTERM"; }
 grep -q '^.*Online$' <<<"$SERVICO_LOG" || fail "o serviço não ficou online"
+set +e; no_ambiente "$P/QAR_DRAVO_VEXA" --status >/dev/null 2>&1; status=$?; set -e
+[ "$status" -eq 3 ] || fail "--status depois do fim: status $status (esperado 3)"
 
 # What reached the back office (the embedded engine of the package, in Classic mode).
 fb() {

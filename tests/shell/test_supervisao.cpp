@@ -113,6 +113,12 @@ TEST(Supervisao, QuedaDaRetaguardaReconectaERegistraUmaVez)
     EXPECT_EQ(contarTitulo(bo.db(), QStringLiteral("Conexão Banco de Dados Vexa.")), 0);
     EXPECT_TRUE(porta.informacoes.contains(QStringLiteral("Tentando reconectar-se ao banco de dados do Praxal.")));
     EXPECT_EQ(porta.informacoes.last(), QString());
+    // Every pass of the wait was told (the watchdog and the status count on it): the
+    // back office's, failing while the server was down, the last one back.
+    ASSERT_FALSE(porta.reconexoes.isEmpty());
+    EXPECT_EQ(porta.reconexoes.last(), (TentativaReconexao{.banco = 1, .conectou = true}));
+    for (qsizetype i = 0; i + 1 < porta.reconexoes.size(); ++i)
+        EXPECT_EQ(porta.reconexoes[i], (TentativaReconexao{.banco = 1, .conectou = false}));
     EXPECT_TRUE(s.estado.vEstornaCupom);
     EXPECT_FALSE(porta.encerramento.has_value());  // no takeover: this copy goes on
 
@@ -167,6 +173,8 @@ TEST(Supervisao, QuedaDoPontoDeVendaReconectaERegistraUmaVez)
     EXPECT_EQ(contarTitulo(amb.bo(), QStringLiteral("Conexão Banco de Dados Vexa.")), 1);
     EXPECT_EQ(contarTitulo(amb.bo(), QStringLiteral("frente caiu")), 1);
     EXPECT_TRUE(porta.informacoes.contains(QStringLiteral("Tentando reconectar-se ao banco de dados do Vexa.")));
+    ASSERT_FALSE(porta.reconexoes.isEmpty());
+    EXPECT_EQ(porta.reconexoes.last(), (TentativaReconexao{.banco = 2, .conectou = true}));
     EXPECT_TRUE(s.DMVexa.controle().aberta());
     QSqlQuery& q = cupons.executar({{QStringLiteral(":LOJA"), 1}});
     ASSERT_TRUE(q.next());
