@@ -286,6 +286,14 @@ void Engine::estadoOnline(bool online)
         protegido([this] { m_log->reiniciar(QDate::currentDate()); });
 }
 
+void Engine::informacao(const QString& texto)
+{
+    // Every step of a long pass tells what it does: the engine is alive.
+    if (m_systemd && !texto.isEmpty())
+        m_systemd->vivo();
+    Q_EMIT informacaoAlterada(texto);
+}
+
 void Engine::ocorrencia(const OcorrenciaInfo& o)
 {
     if (m_painel)

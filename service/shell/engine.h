@@ -107,7 +107,7 @@ Q_SIGNALS:
 
 private:
     // PortaJanela: the service's notifications become signals.
-    void informacao(const QString& texto) override { Q_EMIT informacaoAlterada(texto); }
+    void informacao(const QString& texto) override;
     void legenda(const QString& texto) override { Q_EMIT legendaAlterada(texto); }
     void mensagem(const Mensagem& m) override { Q_EMIT mensagemSolicitada(m); }
     void encerrar(int codigo) override { Q_EMIT encerramentoSolicitado(codigo); }

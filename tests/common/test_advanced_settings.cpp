@@ -66,6 +66,23 @@ TEST_F(ConfiguracaoAvancadaTeste, ChavesValidasEInvalidas)
     }
 }
 
+TEST_F(ConfiguracaoAvancadaTeste, PortaDasMetricas)
+{
+    struct Caso { const char* texto; quint16 porta; bool aviso; };
+    const Caso casos[] = {
+        {nullptr, 0, false}, {"9464", 9464, false}, {" 9464 ", 9464, false}, {"0", 0, false}, {"65535", 65535, false},
+        {"65536", 0, true}, {"-1", 0, true}, {"abc", 0, true}, {"", 0, true}, {"9464x", 0, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto ? c.texto : "(ausente)");
+        teste::gravarBytes(caminho(), c.texto ? QByteArray("[Monitoramento]\nPortaMetricas=") + c.texto + "\n"
+                                              : QByteArray("[Avancado]\nChaveCifra1=1\n"));
+        QStringList avisos;
+        EXPECT_EQ(ConfiguracaoMonitoramento::ler(caminho(), &avisos).portaMetricas, c.porta);
+        EXPECT_EQ(avisos.size(), c.aviso ? 1 : 0);
+    }
+}
+
 TEST_F(ConfiguracaoAvancadaTeste, CharsetSoAceitaIdentificador)
 {
     struct Caso { const char* texto; const char* esperado; };
