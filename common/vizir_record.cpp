@@ -1,5 +1,7 @@
 #include "vizir_record.h"
 
+#include <algorithm>
+
 #include "arquivo_local.h"
 #include "cipher.h"
 
@@ -253,7 +255,8 @@ VizirRecord VizirRecord::carregar(const QString& caminho, VizirErro* erro, QStri
         return falha(VizirErro::Ilegivel, QStringLiteral("não foi possível abrir %1: %2")
                                               .arg(caminho, arquivo.errorString()));
     }
-    const QByteArray bytes = arquivo.read(kTamanhoMaximo + 1);
+    // No more than the file holds (a read of the limit would take its whole size up front).
+    const QByteArray bytes = arquivo.read(std::min<qint64>(arquivo.size(), kTamanhoMaximo) + 1);
     if (arquivo.error() != QFileDevice::NoError) {
         return falha(VizirErro::Ilegivel, QStringLiteral("erro de leitura em %1: %2")
                                               .arg(caminho, arquivo.errorString()));

@@ -447,6 +447,10 @@ CREATE UNIQUE INDEX PK_FLUXO ON TAB_FLUXO COMPUTED BY (
        ELSE COD_LOJA || '|' || DTA_ENTRADA || '|' || NUM_PDV || '|' || NUM_CUPOM_FISCAL || '|' || NUM_SEQ_FIN END);
 CREATE INDEX IX_TAB_FLUXO_PARCEIRO ON TAB_FLUXO (COD_PARCEIRO, DTA_EMISSAO);
 CREATE INDEX IX_TAB_FLUXO_CUPOM ON TAB_FLUXO (COD_LOJA, DTA_ENTRADA, NUM_PDV, NUM_CUPOM_FISCAL);
+-- The day rows of synthetic entities are looked for by store and issue date after every
+-- cycle: without this index each look-up reads every receivable of the store, and the
+-- service slows down as the table grows (a store-month: from 49 to 28 receipts/s).
+CREATE INDEX IX_TAB_FLUXO_EMISSAO ON TAB_FLUXO (COD_LOJA, DTA_EMISSAO);
 
 -- Receipt references of titles (a title that settles or groups receipts).
 CREATE TABLE TAB_FLUXO_REFERENCIA (
