@@ -74,6 +74,27 @@ Dreno drenar(ExtensoesCiclo& ciclo, const QDate& hoje)
     }
 }
 
+// Lets go of what the shared fixture records of the service's events and trace.
+void esquecerEventos(teste::LojaOnline& loja)
+{
+    teste::PortaGravadora& p = loja.porta;
+    p.informacoes.clear();
+    p.legendas.clear();
+    p.mensagens.clear();
+    p.online.clear();
+    p.ocorrencias.clear();
+    p.atividades.clear();
+    p.iniciosDiaPendentes.clear();
+    p.chaveHabilitada.clear();
+    p.ciclosEmExecucao.clear();
+    p.instrucoes.clear();
+    p.resumos.clear();
+    p.reconexoes.clear();
+    p.listasTributacoes.clear();
+    p.abasTributacao.clear();
+    loja.tracos.clear();
+}
+
 void imprimirLimite(const bench::ResultadoLimite& l, int transferidos, double segundos, qint64 instrucoes)
 {
     const double taxa = transferidos / (segundos > 0 ? segundos : 1);
@@ -134,6 +155,8 @@ int main(int argc, char** argv)
         // methods and its day.
         teste::LojaOnline loja(opcoes);
         Servico& s = *loja.s;
+        // As in a store: no debug trace (the shared fixture turns it on for the tests).
+        loja.dep.definirModo(false);
         const QDate hoje = loja.hoje;
         // A day is written, then drained; in the month mode, the next day after it.
         const auto diaDe = [&](int k) { return hoje.addDays(k - dias + 1); };
@@ -147,7 +170,6 @@ int main(int argc, char** argv)
             bench::fecharDia(loja, diaDe(k), porDia, terminals);
             return n;
         };
-        teste::PortaGravadora& porta = loja.porta;
         ExtensoesCiclo& ciclo = *loja.ext;
         qint64 instrucoes = 0, instrucoesFinancas = 0;
         QHash<QString, qint64> porInstrucao, porInstrucaoFinancas;
@@ -170,6 +192,8 @@ int main(int argc, char** argv)
             double rssMb;
         };
         QList<Dia> porDiaMedido;
+        QHash<QString, int> titulos;  // occurrences by title
+        int ocorrencias = 0;
         int transferidos = 0, ciclos = 0, outros = 0;
         double segundos = 0, cpu = 0;  // cpu: this process's (the embedded back office's included)
         // Time per statement, by connection (what the service waits for, statement by statement).
@@ -201,6 +225,12 @@ int main(int argc, char** argv)
             transferidos += d.transferidos;
             outros += d.outros;
             ciclos += d.ciclos;
+            // What the fixture's recorder keeps of the events would grow with the run:
+            // the occurrences are counted, the rest let go, before memory is sampled.
+            for (const auto& o : std::as_const(loja.porta.ocorrencias))
+                ++titulos[o.titulo];
+            ocorrencias += int(loja.porta.ocorrencias.size());
+            esquecerEventos(loja);
             porDiaMedido.append({d.transferidos, seg, bench::AmostraMemoria::residenteMb()});
         }
         const double rssFinalServico = bench::AmostraMemoria::residenteMb();
@@ -240,7 +270,7 @@ int main(int argc, char** argv)
                     "finance_statements_per_payment_line=%.2f peak_rss_mb=%.1f occurrences=%d\n",
                     segundos, transferidos / (segundos > 0 ? segundos : 1), instrucoes * porCupom,
                     transferidos ? double(instrucoes) / (3.0 * transferidos) : 0.0, instrucoesFinancas * porLinha,
-                    uso.ru_maxrss / 1024.0, static_cast<int>(porta.ocorrencias.size()));
+                    uso.ru_maxrss / 1024.0, ocorrencias);
         const qint64 prep = ConsultaPreparada::totalPreparacoes() - preparacoesAntes;
         const qint64 exe = ConsultaPreparada::totalExecucoes() - execucoesAntes;
         std::printf("cpu_seconds=%.2f (%.0f%% of the time; the rest waits on the point of sale's server)\n", cpu,
@@ -276,9 +306,6 @@ int main(int argc, char** argv)
             }
         }
         // Occurrences by title: a bench whose receipts raise them measures the failures.
-        QHash<QString, int> titulos;
-        for (const auto& o : porta.ocorrencias)
-            ++titulos[o.titulo];
         for (auto it = titulos.cbegin(); it != titulos.cend(); ++it)
             std::printf("occurrence %dx: %s\n", it.value(), qPrintable(it.key()));
         if (mes) {
