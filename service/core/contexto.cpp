@@ -1,8 +1,10 @@
 #include "contexto.h"
 
+#include "service/data/consulta_preparada.h"
 #include "service/data/erros.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace dravo {
 
@@ -30,6 +32,56 @@ Contexto::Contexto(PortaJanela& porta, Depuracao& depuracao, Relogio agora, Iden
 Contexto::~Contexto() = default;
 
 LojaPraxal PedidosCupom::lojaDoCupom(Contexto& s, const CupomFrente& /*c*/) { return s.estado.CodLoja; }
+
+namespace {
+QString chaveConsulta(const Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros)
+{
+    QString chave = conexao.nome() + QChar(0x1e) + sql;
+    for (const auto& [nome, valor] : parametros) {
+        chave += QChar(0x1f) + nome + QLatin1Char('=');
+        if (valor.isNull())
+            chave += QChar(0x1d);
+        else
+            chave += QString::number(valor.metaType().id()) + QLatin1Char(':') + valor.toString();
+    }
+    return chave;
+}
+}  // namespace
+
+void Contexto::esquecerDoCiclo(const Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros)
+{
+    m_fatos.consultas.remove(chaveConsulta(conexao, sql, parametros));
+}
+
+QList<QVariantList> Contexto::consultaDoCiclo(Conexao& conexao, const QString& sql,
+                                             const QList<ParametroSql>& parametros)
+{
+    const bool manter = m_fatos.ciclosEmCurso > 0;
+    const QString chave = manter ? chaveConsulta(conexao, sql, parametros) : QString();
+    if (manter)
+        if (const auto achado = m_fatos.consultas.constFind(chave); achado != m_fatos.consultas.cend())
+            return *achado;
+    QList<QVariantList> linhas;
+    QSqlQuery& q = conexao.mantida(sql).executar(parametros);
+    while (proximaLinha(q)) {  // a failed fetch raises: nothing is kept
+        QVariantList linha;
+        const int colunas = q.record().count();
+        linha.reserve(colunas);
+        for (int i = 0; i < colunas; ++i)
+            linha.append(q.value(i));
+        linhas.append(std::move(linha));
+    }
+    q.finish();
+    if (manter)
+        m_fatos.consultas.insert(chave, linhas);
+    return linhas;
+}
+
+QVariant Contexto::valorDoCiclo(Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros)
+{
+    const QList<QVariantList> linhas = consultaDoCiclo(conexao, sql, parametros);
+    return linhas.isEmpty() || linhas.first().isEmpty() ? QVariant() : linhas.first().first();
+}
 
 int Contexto::RetornaVersaoVexa()
 {

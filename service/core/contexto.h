@@ -32,14 +32,36 @@ class Depuracao;
 // Facts that cannot change within a session or between two tax-binding checks: read
 // once and kept here; the cycle forgets them at switch-on and before every cycle, so a
 // change made meanwhile is seen by the next cycle.
+// Facts read once and taken as they are until the next cycle: every cycle starts and
+// ends by forgetting them.
 struct FatosSessao {
     std::optional<int> versaoFrente;  // pf_loja.versao
     QHash<quint64, int> terminaisNfce;  // VerificaNFCE answers by (store, terminal)
+    // The store's registers as the running cycle reads them (Contexto::consultaDoCiclo),
+    // by connection, statement and values; kept only while a cycle runs.
+    QHash<QString, QList<QVariantList>> consultas;
+    int ciclosEmCurso = 0;
     void esquecer()
     {
         versaoFrente.reset();
         terminaisNfce.clear();
+        consultas.clear();
     }
+    // While it lives a cycle runs: the look-ups it keeps are forgotten when it ends.
+    class Ciclo {
+    public:
+        explicit Ciclo(FatosSessao& f) : m_f(f) { ++m_f.ciclosEmCurso; }
+        ~Ciclo()
+        {
+            if (--m_f.ciclosEmCurso == 0)
+                m_f.consultas.clear();
+        }
+        Ciclo(const Ciclo&) = delete;
+        Ciclo& operator=(const Ciclo&) = delete;
+
+    private:
+        FatosSessao& m_f;
+    };
     static quint64 chave(int loja, int pdv) { return (quint64(quint32(loja)) << 32) | quint32(pdv); }
 };
 
@@ -90,6 +112,15 @@ public:
     // The same as a fact of the session (read once; an error is not kept).
     int versaoFrente();
     FatosSessao& fatos() { return m_fatos; }
+    // The rows of a look-up of the store's registers that a cycle takes as they stand when
+    // it first asks (terminals, payment keys, closing dates, the day's opening): read once
+    // per cycle, each row's values in the statement's order. Outside a cycle (a screen's
+    // action) it is read every time. An error is not kept.
+    QList<QVariantList> consultaDoCiclo(Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros);
+    // Its first row's first value (an invalid QVariant when no row came).
+    QVariant valorDoCiclo(Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros);
+    // The service changed what a look-up answers: the next asking reads it again.
+    void esquecerDoCiclo(const Conexao& conexao, const QString& sql, const QList<ParametroSql>& parametros);
 
     // The e-commerce orders of the receipts (see pedidos.h); a piece may put its own in
     // place (nullptr: back to the default, no orders).

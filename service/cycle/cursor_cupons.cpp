@@ -2,6 +2,7 @@
 
 #include "service/finance/leitura_frente.h"
 
+#include "service/data/consulta_preparada.h"
 #include "service/data/erros.h"
 #include "service/core/registro_ocorrencias.h"
 #include "service/core/depuracao.h"
@@ -163,10 +164,12 @@ void CursorCupons::aoEntrar()
                                     {QStringLiteral(":pdv"), c.pdv},
                                     {QStringLiteral(":nrocupom"), c.nrocupom},
                                     {QStringLiteral(":dataproc"), c.dataproc}};
+    // Kept on the connection: every receipt asks the same.
     const auto ler = [&](const QString& sql, QList<QSqlRecord>& destino) {
-        QSqlQuery q = vexa.executar(sql, chave);
-        while (q.next())
+        QSqlQuery& q = vexa.mantida(sql).executar(chave);
+        while (proximaLinha(q))
             destino.append(q.record());
+        q.finish();
     };
     try {
         if (m_ctx.estado.vOnline)
@@ -183,12 +186,13 @@ void CursorCupons::aoEntrar()
                 m_detalhes.trocaPagamento);
         m_detalhes.financeiro = m_detalhes.finalizadoras;
         {
-            QSqlQuery q = vexa.executar(QStringLiteral("select cupom.CgcCliente as NUM_CPF from cupom where cupom.nroloja = "
+            QSqlQuery& q = vexa.mantida(QStringLiteral("select cupom.CgcCliente as NUM_CPF from cupom where cupom.nroloja = "
                                                        ":nroloja and cupom.nrocupom = :nrocupom and cupom.dataproc = "
-                                                       ":dataproc and cupom.pdv = :pdv"),
-                                        chave);
-            if (q.next())
+                                                       ":dataproc and cupom.pdv = :pdv"))
+                                .executar(chave);
+            if (proximaLinha(q))
                 m_detalhes.cpfCnpjCliente = q.value(0).toString().trimmed();
+            q.finish();
         }
         if (!m_detalhes.financeiro.isEmpty()) {
             QString tecla = m_detalhes.financeiro.first().value(QStringLiteral("codfpagto")).toString().trimmed();
@@ -211,10 +215,10 @@ void CursorCupons::aoEntrar()
                 p.append({QStringLiteral(":DES_BANDEIRA"), linha.value(QStringLiteral("codbandeira")).toString()});
                 p.append({QStringLiteral(":REDE_TEF"), linha.value(QStringLiteral("rede")).toString()});
             }
-            QSqlQuery q = m_ctx.DM.gst().executar(sql, p);
-            if (q.next()) {
-                m_detalhes.CodEntPraxal = q.value(0).toInt();
-                m_detalhes.DesFinalizadora = q.value(1).toString();
+            const QList<QVariantList>& linhas = m_ctx.consultaDoCiclo(m_ctx.DM.gst(), sql, p);
+            if (!linhas.isEmpty()) {
+                m_detalhes.CodEntPraxal = linhas.first().value(0).toInt();
+                m_detalhes.DesFinalizadora = linhas.first().value(1).toString();
             }
         }
         m_detalhesOk = true;

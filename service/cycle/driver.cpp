@@ -59,6 +59,7 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
         return resumo;
     }
     dep.ModoDepuracao(QStringLiteral("TipoProc %1").arg(TipoProc));
+    const FatosSessao::Ciclo ciclo(m_s.fatos());
     passo("executaReprocessosDiarios", [&] { m_q.executar(PassoCiclo::ReprocessosDiarios, DataProc); });
 
     bool parado = false;

@@ -20,9 +20,10 @@ bool ValidaIniciodeDia(Contexto& s, const QDate& pDataValidacao, QString* textoA
 std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QString* textoAbertura, bool registrarFalha)
 {
     try {
-        QSqlQuery q = s.DM.gst().executar(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
-                                          {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
-        const QString claro = q.next() ? Decrypt2(q.value(0).toString()) : QString();
+        const QList<QVariantList>& linhas =
+            s.consultaDoCiclo(s.DM.gst(), QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
+                              {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
+        const QString claro = linhas.isEmpty() ? QString() : Decrypt2(linhas.first().value(0).toString());
         if (textoAbertura)
             *textoAbertura = claro;
         const QDateTime abertura = lerDataHoraLocal(claro);
@@ -41,11 +42,12 @@ std::optional<bool> lerInicioDeDia(Contexto& s, const QDate& pDataValidacao, QSt
 bool validaCadastroPDV(Contexto& s, const QDate& pData, LojaPraxal pLoja, int pPdv)
 {
     try {
-        QSqlQuery q = s.DM.gst().executar(
+        const QVariant registros = s.valorDoCiclo(
+            s.DM.gst(),
             QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND "
                            "TAB_PDV.COD_PDVINT = :NUM_PDV"),
             {{QStringLiteral(":COD_LOJA"), pLoja}, {QStringLiteral(":NUM_PDV"), pPdv}});
-        if (q.next() && q.value(0).toInt() >= 1)
+        if (registros.toInt() >= 1)
             return true;
         const QString chave = QStringLiteral("%1%2").arg(pLoja.valor(), 3, 10, QLatin1Char('0')).arg(pPdv, 3, 10, QLatin1Char('0'));
         if (!s.estado.vListaPDVSemCadastro.contains(chave)) {
@@ -73,14 +75,14 @@ void verificaTabLogVenda(Contexto& s, const QDate& dataVenda)
 {
     Conexao& gst = s.DM.gst();
     try {
-        {
-            QSqlQuery q = gst.executar(QStringLiteral("SELECT COD_LOJA AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = "
-                                                      ":COD_LOJA AND DTA_VENDA = :DTA_VENDA"),
-                                       {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
-                                        {QStringLiteral(":DTA_VENDA"), dataVenda}});
-            if (q.next())
-                return;
-        }
+        // A day found (or written) once stays there for the rest of the cycle.
+        const QList<ParametroSql> dia{{QStringLiteral(":COD_LOJA"), s.estado.CodLoja},
+                                      {QStringLiteral(":DTA_VENDA"), dataVenda}};
+        const QString consulta = QStringLiteral(
+            "SELECT COD_LOJA AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND DTA_VENDA = :DTA_VENDA");
+        if (!s.consultaDoCiclo(gst, consulta, dia).isEmpty())
+            return;
+        s.esquecerDoCiclo(gst, consulta, dia);  // read again once written
         Transacao tr(gst);
         gst.executar(QStringLiteral("INSERT INTO TAB_LOG_VENDA (COD_LOJA, DTA_VENDA, DES_OBSERVACAO, USUARIO) VALUES "
                                     "(:COD_LOJA, :DTA_VENDA, :DES_OBSERVACAO, 'ONLINE')"),
@@ -123,15 +125,16 @@ DadosFinalizadora AtribuirDadosFinalizadora(Contexto& s, int codFinalizadora, in
     if (d.tecla_pdv.size() == 1)
         d.tecla_pdv.prepend(QLatin1Char('0'));
     try {
-        QSqlQuery q = s.DM.gst().executar(
+        const QList<QVariantList>& linhas = s.consultaDoCiclo(
+            s.DM.gst(),
             QStringLiteral("SELECT TAB_ENTIDADE.DES_ENTIDADE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
                            "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE_LOJA.COD_LOJA = "
                            ":COD_LOJA AND TAB_ENTIDADE_LOJA.DES_TECLA = :DES_TECLA"),
             // Before the store is identified, the row's point-of-sale number stands for it.
             {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(nrolojaLinha)},
              {QStringLiteral(":DES_TECLA"), d.tecla_pdv}});
-        if (q.next())
-            d.des_finalizadora = q.value(0).toString();
+        if (!linhas.isEmpty())
+            d.des_finalizadora = linhas.first().value(0).toString();
     } catch (const std::exception& e) {
         s.log().registrar({.data = s.agora(),
                            .pdv = pdv,

@@ -24,12 +24,12 @@ bool BloqueiaFech(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate& DataE
     if (TipFecha < 0 || TipFecha > 2)
         return false;
     try {
-        QSqlQuery q = s.DM.gst().executar(
-            QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA").arg(QLatin1String(colunas[TipFecha])),
+        const QVariant valor = s.valorDoCiclo(
+            s.DM.gst(), QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA").arg(QLatin1String(colunas[TipFecha])),
             {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja.definida() ? s.estado.CodLoja : Loja}});
-        if (!q.next() || q.value(0).isNull())
+        if (valor.isNull())
             return false;
-        const QString guardado = q.value(0).toString().trimmed();
+        const QString guardado = valor.toString().trimmed();
         if (guardado.isEmpty())
             return false;
         const QString claro = Decrypt2(guardado).trimmed();
@@ -59,22 +59,24 @@ bool BloqueiaFechMensal(Contexto& s, int TipFecha, LojaPraxal Loja, const QDate&
     try {
         const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : Loja;
         if (TipFecha == 2) {
-            QSqlQuery q = s.DM.gst().executar(
+            const QVariant valor = s.valorDoCiclo(
+                s.DM.gst(),
                 QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = :COD_LOJA "
                                "AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"),
                 {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":DTA_FECHAMENTO"), DtaUltDiaMes}});
-            if (!q.next() || q.value(0).isNull())
+            if (valor.isNull())
                 return false;
-            const QDate d = q.value(0).toDate();
+            const QDate d = valor.toDate();
             return d.isValid() && d != QDate(1899, 12, 30) && DtaUltDiaMes != QDate(1899, 12, 31);
         }
-        QSqlQuery q = s.DM.gst().executar(
+        const QList<QVariantList> linhas = s.consultaDoCiclo(
+            s.DM.gst(),
             QStringLiteral("SELECT DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = :COD_LOJA AND TIPO_FECHA = :TIPO "
                            "AND DTA_FECHAMENTO = :DTA_FECHAMENTO"),
             {{QStringLiteral(":COD_LOJA"), loja}, {QStringLiteral(":TIPO"), TipFecha},
              {QStringLiteral(":DTA_FECHAMENTO"), DtaUltDiaMes}});
-        while (q.next())
-            if (q.value(0).toDate().isValid() && q.value(0).toDate() != QDate(1899, 12, 30))
+        for (const QVariantList& linha : linhas)
+            if (linha.value(0).toDate().isValid() && linha.value(0).toDate() != QDate(1899, 12, 30))
                 return true;
         return false;
     } catch (const std::exception& e) {

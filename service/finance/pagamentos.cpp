@@ -157,11 +157,9 @@ int RetornaTipoFin(Contexto& s, const QString& finaliz, const CupomFrente& cupom
         // Before the store is identified, the receipt's own number stands for it.
         const LojaPraxal loja = s.estado.CodLoja.definida() ? s.estado.CodLoja : LojaPraxal(cupom.nroloja.valor());
         const auto consultar = [&] {
-            QSqlQuery& q = s.DM.gst().mantida(kSqlTipoFin).executar({{QStringLiteral(":DES_TECLA"), finaliz},
-                                                                       {QStringLiteral(":COD_LOJA"), loja}});
-            const int tipo = proximaLinha(q) ? q.value(0).toInt() : 0;
-            q.finish();
-            return tipo;
+            return s.valorDoCiclo(s.DM.gst(), kSqlTipoFin,
+                                  {{QStringLiteral(":DES_TECLA"), finaliz}, {QStringLiteral(":COD_LOJA"), loja}})
+                .toInt();
         };
         return memoria ? memoria->obter(loja.texto() + QLatin1Char('|') + finaliz, consultar) : consultar();
     } catch (const std::exception& e) {
@@ -174,14 +172,16 @@ std::optional<int> verificaCupomTrocaFinalizadora(Contexto& s, LojaVexa pLoja, i
 {
     Depuracao& dep = s.depuracao();
     try {
-        QSqlQuery& q = s.DMVexa.vexa().mantida(kSqlCupomTroca).executar({{QStringLiteral(":nrocupom"), pCupom},
-                                                                           {QStringLiteral(":pdv"), pPdv},
-                                                                           {QStringLiteral(":nroloja"), pLoja},
-                                                                           {QStringLiteral(":dataproc"), pData}});
+        // A finished receipt's exchange rows stay as they are: asked once per cycle for all
+        // of its payment lines.
+        const QList<QVariantList>& linhas = s.consultaDoCiclo(s.DMVexa.vexa(), kSqlCupomTroca,
+                                                              {{QStringLiteral(":nrocupom"), pCupom},
+                                                               {QStringLiteral(":pdv"), pPdv},
+                                                               {QStringLiteral(":nroloja"), pLoja},
+                                                               {QStringLiteral(":dataproc"), pData}});
         std::optional<QString> origem;
-        if (proximaLinha(q))
-            origem = q.value(1).toString();
-        q.finish();
+        if (!linhas.isEmpty())
+            origem = linhas.first().value(1).toString();
         if (!origem) {
             dep.ModoDepuracao(QStringLiteral("CupomTrocaFinalizadora - B"));
             return pCupom;
@@ -313,25 +313,25 @@ void AtualizaFinalizadoraCupomFiscal(Contexto& s, const CupomFrente& cupom, cons
 CondicaoEntidade condicaoEntidade(Contexto& s, LojaPraxal loja, int codEntidade)
 {
     CondicaoEntidade e;
-    QSqlQuery& q = s.DM.gst()
-                       .mantida(QStringLiteral(
+    const QList<QVariantList> linhas = s.consultaDoCiclo(
+                       s.DM.gst(), QStringLiteral(
                            "SELECT TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.COD_CONDICAO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE, "
                            "TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, TAB_ENTIDADE_LOJA.COD_BANCO, "
                            "TAB_ENTIDADE_LOJA.DES_CC FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
                            "TAB_ENTIDADE_LOJA.COD_ENTIDADE = TAB_ENTIDADE.COD_ENTIDADE WHERE TAB_ENTIDADE.COD_ENTIDADE = "
-                           ":COD_ENTIDADE AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"))
-                       .executar({{QStringLiteral(":COD_ENTIDADE"), codEntidade}, {QStringLiteral(":COD_LOJA"), loja}});
-    if (proximaLinha(q)) {
+                           ":COD_ENTIDADE AND TAB_ENTIDADE_LOJA.COD_LOJA = :COD_LOJA"),
+                       {{QStringLiteral(":COD_ENTIDADE"), codEntidade}, {QStringLiteral(":COD_LOJA"), loja}});
+    if (!linhas.isEmpty()) {
+        const QVariantList& l = linhas.first();
         e.COD_ENTIDADE = codEntidade;
-        e.NUM_CONDICAO = q.value(0).toInt();
-        e.COD_CONDICAO = q.value(1).toInt();
-        e.NUM_DIA_BASE = q.value(2).toInt();
-        e.COD_CATEGORIA = q.value(3);
-        e.COD_SUBCATEGORIA = q.value(4);
-        e.COD_BANCO = q.value(5);
-        e.DES_CC = q.value(6);
+        e.NUM_CONDICAO = l.value(0).toInt();
+        e.COD_CONDICAO = l.value(1).toInt();
+        e.NUM_DIA_BASE = l.value(2).toInt();
+        e.COD_CATEGORIA = l.value(3);
+        e.COD_SUBCATEGORIA = l.value(4);
+        e.COD_BANCO = l.value(5);
+        e.DES_CC = l.value(6);
     }
-    q.finish();
     return e;
 }
 

@@ -102,15 +102,14 @@ struct LojaFinanceiro {
 LojaFinanceiro lojaFinanceiro(Contexto& s)
 {
     LojaFinanceiro l;
-    QSqlQuery& q = s.DM.gst()
-                       .mantida(QStringLiteral("SELECT COD_LOJA, DES_LOJA, NUM_CGC FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"))
-                       .executar({{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
-    if (proximaLinha(q)) {
-        l.codigo = q.value(0).toInt();
-        l.DES_LOJA = q.value(1);
-        l.NUM_CGC = q.value(2);
+    const QList<QVariantList> linhas =
+        s.consultaDoCiclo(s.DM.gst(), QStringLiteral("SELECT COD_LOJA, DES_LOJA, NUM_CGC FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"),
+                          {{QStringLiteral(":COD_LOJA"), s.estado.CodLoja}});
+    if (!linhas.isEmpty()) {
+        l.codigo = linhas.first().value(0).toInt();
+        l.DES_LOJA = linhas.first().value(1);
+        l.NUM_CGC = linhas.first().value(2);
     }
-    q.finish();
     return l;
 }
 

@@ -341,16 +341,15 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
             }
         }
 
-        // The receipt's own mark comes last: the payment lines' and the document's first, so
-        // that a receipt marked read never leaves a line of it unread (a failure or a stop
-        // in between leaves the receipt unread, and the next reading finds it carried and
-        // marks it all again).
-        marcaLinhasPagamentoLidas(s, linha.loja, pdv, cupom, linha.data);
+        // The receipt's own mark comes last: the document's first, then the payment lines'
+        // with the receipt's in one transaction, so that a receipt marked read never leaves
+        // a line of it unread (a failure or a stop leaves the receipt unread, and the next
+        // reading finds it carried and marks it all again).
         AtualizalvRetaguardaNfce(s, 1, linha.data, linha.loja, numCupom, pdv, linha.chave);
 
         traco(s, QStringLiteral("32"));
         apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
-        if (!updateCupomLido(s, linha.loja, pdv, cupom, linha.data))
+        if (!marcaCupomCarregadoLido(s, linha.loja, pdv, cupom, linha.data))
             return false;  // recorded there; the next reading finds the row and marks it
         traco(s, QStringLiteral("33"));
         traco(s, QStringLiteral("FIM - 37"));

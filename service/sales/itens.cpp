@@ -10,6 +10,7 @@
 #include "service/util/xprocs.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTime>
 
@@ -43,9 +44,10 @@ const QString kInsercao = QStringLiteral(
     ":COD_VENDEDOR, :VAL_DESCONTO, :VAL_ACRESCIMO, :TIPO_SINC, :TIM_HORA, :DTA_MENSAL, :NUM_PEDIDO, "
     ":COD_TRIBUTACAO, :NUM_SEQ_ITEM, :COD_CLASSIF_VENDA)");
 
-const QString kValidaItem = QStringLiteral(
-    "SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND DTA_SAIDA = :DTA_SAIDA AND "
-    "NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_SEQ_ITEM = :NUM_SEQ_ITEM");
+// The item sequences of a receipt already in the back office.
+const QString kItensGravados = QStringLiteral(
+    "SELECT NUM_SEQ_ITEM FROM TAB_PRODUTO_PDV WHERE COD_LOJA = :COD_LOJA AND DTA_SAIDA = :DTA_SAIDA AND "
+    "NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL");
 
 const QString kValidaPdv = QStringLiteral(
     "SELECT TIPO_PDV FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA AND COD_PDVINT = :COD_PDVINT");
@@ -214,10 +216,10 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
 
     // Sales terminals only (a terminal without a row counts as one).
     {
-        QSqlQuery& q = m_s.DM.gst().mantida(kValidaPdv).executar({{QStringLiteral(":COD_LOJA"), m_s.estado.CodLoja},
-                                                {QStringLiteral(":COD_PDVINT"), pdvCupom}});
-        const int tipo = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
+        const int tipo = m_s.valorDoCiclo(m_s.DM.gst(), kValidaPdv,
+                                          {{QStringLiteral(":COD_LOJA"), m_s.estado.CodLoja},
+                                           {QStringLiteral(":COD_PDVINT"), pdvCupom}})
+                             .toInt();
         if (tipo != 0)
             return false;
     }
@@ -232,6 +234,26 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
     // NFC-e terminal (asked only where the rule needs it).
     std::optional<PedidoCupom> pedido;
     QHash<int, bool> pdvNfce;
+    // The item sequences the back office holds for the receipt, read once and kept up to
+    // date with each item written (a duplicated sequence of the point of sale is skipped).
+    QHash<QString, QSet<int>> gravados;
+    const auto sequenciasGravadas = [&](const QDate& data, int pdv, int cupom) -> QSet<int>& {
+        const QString chave = data.toString(Qt::ISODate) + QLatin1Char('/') + QString::number(pdv) + QLatin1Char('/')
+                              + QString::number(cupom);
+        auto achado = gravados.find(chave);
+        if (achado == gravados.end()) {
+            QSet<int> seqs;
+            QSqlQuery& q = m_s.DM.gst().mantida(kItensGravados).executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
+                                                                         {QStringLiteral(":DTA_SAIDA"), data},
+                                                                         {QStringLiteral(":NUM_PDV"), pdv},
+                                                                         {QStringLiteral(":NUM_CUPOM_FISCAL"), cupom}});
+            while (q.next())
+                seqs.insert(q.value(0).toInt());
+            q.finish();
+            achado = gravados.insert(chave, std::move(seqs));
+        }
+        return *achado;
+    };
 
     QString erroFinal;
     int conflitos = 0;
@@ -251,14 +273,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             cupomItem = inteiro(item, "nrocupom");
             const int seqItem = item.value(QStringLiteral("item")).toInt();
 
-            QSqlQuery& dup = m_s.DM.gst().mantida(kValidaItem).executar({{QStringLiteral(":COD_LOJA"), pCodLoja},
-                                                       {QStringLiteral(":DTA_SAIDA"), dataItem},
-                                                       {QStringLiteral(":NUM_PDV"), pdvItem},
-                                                       {QStringLiteral(":NUM_CUPOM_FISCAL"), cupomItem},
-                                                       {QStringLiteral(":NUM_SEQ_ITEM"), seqItem}});
-            const int existentes = dup.next() ? dup.value(0).toInt() : 0;
-            dup.finish();
-            if (existentes > 0) {
+            if (sequenciasGravadas(dataItem, pdvItem, cupomItem).contains(seqItem)) {
                 log.registrar({.data = dataOcorrencia,
                                .pdv = pdvItem,
                                .cupom = cupomItem,
@@ -359,6 +374,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
                 traco(QStringLiteral("13 - ProcessaItens"));
                 tr.confirmar();
             }
+            sequenciasGravadas(dataItem, pdvItem, cupomItem).insert(seqItem);
             conflitos = 0;
             ++i;
         } catch (const std::exception& e) {
@@ -404,6 +420,7 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
                     registrar(QStringLiteral("Erro na inclusão dos itens do cupom."), QStringLiteral(" 21 ") + textoV,
                               msg, QStringLiteral("Os itens serão processados novamente."), TipoAvisoDravo, false);
                     m_canc.PR_CancVendaCoo(c.dataproc, pCodLoja, pdvCupom, numeroCupom);
+                    gravados.clear();
                     conflitos = 0;
                     i = 0;
                     continue;

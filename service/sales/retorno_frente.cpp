@@ -351,29 +351,32 @@ PendenciaFrente pendenciaFrente(Contexto& s, const QDate& ate)
     return p;
 }
 
-void marcaLinhasPagamentoLidas(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
-{
-    Conexao& vexa = s.DMVexa.vexa();
-    Transacao tr(vexa);
-    vexa.executar(QStringLiteral("update fpagtoCupom set fpagtoCupom.lvretaguarda = 1 where "
-                                 "fpagtoCupom.nroloja = :codloja and fpagtoCupom.nrocupom = :nrocupom and "
-                                 "fpagtoCupom.pdv = :pdv and fpagtoCupom.dataproc = :dataproc"),
-                  {{QStringLiteral(":codloja"), pLoja},
-                   {QStringLiteral(":nrocupom"), pCupom},
-                   {QStringLiteral(":pdv"), pPdv},
-                   {QStringLiteral(":dataproc"), pData}});
-    tr.confirmar();
-}
+namespace {
+const QString kMarcaLinhasPagamento = QStringLiteral(
+    "update fpagtoCupom set fpagtoCupom.lvretaguarda = 1 where fpagtoCupom.nroloja = :codloja and "
+    "fpagtoCupom.nrocupom = :nrocupom and fpagtoCupom.pdv = :pdv and fpagtoCupom.dataproc = :dataproc");
+const QString kMarcaCupom = QStringLiteral(
+    "update cupom set cupom.lvretaguarda = 1 where cupom.nroloja = :codloja and cupom.nrocupom = :nrocupom and "
+    "cupom.pdv = :pdv and cupom.dataproc = :dataproc");
+}  // namespace
 
 bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
 {
+    Conexao& vexa = s.DMVexa.vexa();
+    const QList<ParametroSql> chave{{QStringLiteral(":codloja"), pLoja},
+                                    {QStringLiteral(":nrocupom"), pCupom},
+                                    {QStringLiteral(":pdv"), pPdv},
+                                    {QStringLiteral(":dataproc"), pData}};
     try {
-        marcaLinhasPagamentoLidas(s, pLoja, pPdv, pCupom, pData);
+        Transacao tr(vexa);
+        vexa.mantida(kMarcaLinhasPagamento).executar(chave);
+        vexa.mantida(kMarcaCupom).executar(chave);
+        tr.confirmar();
+        return true;
     } catch (const std::exception& e) {
         s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
         return false;
     }
-    return updateCupomLido(s, pLoja, pPdv, pCupom, pData);
 }
 
 }  // namespace dravo

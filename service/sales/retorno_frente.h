@@ -98,13 +98,9 @@ struct PendenciaFrente {
 };
 PendenciaFrente pendenciaFrente(Contexto& s, const QDate& ate);
 
-// The payment lines of one receipt marked read (its own transaction). Throws the
-// database's error. Runs before the receipt's own mark wherever a carried receipt is
-// marked: a receipt marked read never keeps a line of it unread.
-void marcaLinhasPagamentoLidas(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
-
-// A receipt the back office already holds marked read: its payment lines, then itself.
-// False (recorded) when a mark failed; the receipt stays unread.
+// A receipt the back office holds marked read with its payment lines, in one
+// point-of-sale transaction: a receipt marked read never keeps a line of it unread.
+// False (recorded) when a mark failed; the receipt and its lines stay unread.
 bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
 
 }  // namespace dravo

@@ -178,45 +178,56 @@ TEST(CicloVendas, PontosDeRastreioEEtapaDeUmCupomCarregado)
 // The marks of a carried receipt: the point of sale refusing its payment lines' mark
 // leaves the receipt itself unread (never a receipt read with a line of it unread), and
 // the next cycle finds it carried and marks it all, with nothing doubled.
-TEST(CicloVendas, MarcaDoCupomDepoisDasLinhasDePagamento)
+TEST(CicloVendas, MarcaDoCupomEDasLinhasDePagamentoJuntas)
 {
     DRAVO_EXIGE_BANCOS();
-    LojaOnline l;
-    const QString numero = QStringLiteral("000001");
-    l.cupom(numero);
-    l.item(numero, 1, kEanA, 1, 10.0, "1");
-    l.fpagtoCupom(numero, 1, 1, 15.0, 500);
-    l.amb.executar(l.amb.mov(), QStringLiteral("CREATE TABLE tst_recusa_marca (n INT)"));
-    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO tst_recusa_marca VALUES (1)"));
-    l.amb.executar(l.amb.mov(), QStringLiteral(
-        "CREATE TRIGGER tst_recusa_marca_fpagto BEFORE UPDATE ON fpagtoCupom FOR EACH ROW BEGIN "
-        "IF (SELECT COUNT(*) FROM tst_recusa_marca) > 0 THEN "
-        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marca recusada'; END IF; END"));
-    const auto linhaLida = [&] {
-        return l.amb.contar(l.amb.mov(), QStringLiteral("SELECT lvretaguarda FROM fpagtoCupom WHERE nrocupom = ?"), {numero});
-    };
-    l.s->TimerMainTimer();
-    EXPECT_EQ(l.lido(numero), 0);
-    EXPECT_EQ(linhaLida(), 0);
+    // Whichever of the two marks the point of sale refuses, the receipt and its payment
+    // lines stay unread together, and the next cycle carries them once.
+    for (const char* tabela : {"fpagtoCupom", "cupom"}) {
+        SCOPED_TRACE(tabela);
+        LojaOnline l;
+        const QString numero = QStringLiteral("000001");
+        l.cupom(numero);
+        l.item(numero, 1, kEanA, 1, 10.0, "1");
+        l.fpagtoCupom(numero, 1, 1, 15.0, 500);
+        l.amb.executar(l.amb.mov(), QStringLiteral("CREATE TABLE tst_recusa_marca (n INT)"));
+        l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO tst_recusa_marca VALUES (1)"));
+        l.amb.executar(l.amb.mov(), QStringLiteral(
+            "CREATE TRIGGER tst_recusa_marca_t BEFORE UPDATE ON %1 FOR EACH ROW BEGIN "
+            "IF (SELECT COUNT(*) FROM tst_recusa_marca) > 0 THEN "
+            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marca recusada'; END IF; END").arg(QLatin1String(tabela)));
+        const auto linhaLida = [&] {
+            return l.amb.contar(l.amb.mov(), QStringLiteral("SELECT lvretaguarda FROM fpagtoCupom WHERE nrocupom = ?"), {numero});
+        };
+        l.s->TimerMainTimer();
+        EXPECT_EQ(l.lido(numero), 0);
+        EXPECT_EQ(linhaLida(), 0);
 
-    l.amb.executar(l.amb.mov(), QStringLiteral("DELETE FROM tst_recusa_marca"));
-    l.s->TimerMainTimer();
-    EXPECT_EQ(l.lido(numero), 1) << l.listaTitulos().toStdString();
-    EXPECT_EQ(linhaLida(), 1);
-    EXPECT_EQ(l.itens(1), 1);
-    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 1")),
-              1);
-    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")), 1);
+        l.amb.executar(l.amb.mov(), QStringLiteral("DELETE FROM tst_recusa_marca"));
+        l.s->TimerMainTimer();
+        EXPECT_EQ(l.lido(numero), 1) << l.listaTitulos().toStdString();
+        EXPECT_EQ(linhaLida(), 1);
+        EXPECT_EQ(l.itens(1), 1);
+        EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 1")),
+                  1);
+        EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 1")), 1);
+    }
+}
+
+// Receipts 1 to 3 of terminal 1, one item each.
+void tresCuponsDeUmItem(LojaOnline& l)
+{
+    for (const char* n : {"000001", "000002", "000003"}) {
+        l.cupom(QLatin1String(n));
+        l.item(QLatin1String(n), 1, kEanA, 1, 10.0, "1");
+    }
 }
 
 TEST(CicloVendas, InicioDeDiaIlegivelRetemOsCuponsERegistraUmaVezPorCiclo)
 {
     DRAVO_EXIGE_BANCOS();
     LojaOnline l;
-    for (const char* n : {"000001", "000002", "000003"}) {
-        l.cupom(QLatin1String(n));
-        l.item(QLatin1String(n), 1, kEanA, 1, 10.0, "1");
-    }
+    tresCuponsDeUmItem(l);
     l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = 'ilegível'"));
     l.porta.ocorrencias.clear();
     l.s->TimerMainTimer();
@@ -265,4 +276,60 @@ TEST(CicloVendas, FatosDaSessaoLidosUmaVezPorCiclo)
     EXPECT_GE(perguntasNfce, 1);
     EXPECT_LE(perguntasNfce, 2);
     EXPECT_EQ(perguntasVersao, 1);
+}
+
+TEST(CicloVendas, CadastrosLidosUmaVezPorCiclo)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    Contexto& s = *l.s;
+    const QString sql = QStringLiteral("SELECT DES_LOJA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA");
+    const QList<ParametroSql> loja{{QStringLiteral(":COD_LOJA"), 1}};
+    const auto renomear = [&](const char* nome) {
+        l.amb.executar(l.amb.bo(), QStringLiteral("UPDATE TAB_LOJA SET DES_LOJA = ? WHERE COD_LOJA = 1"), {QLatin1String(nome)});
+    };
+    const auto ler = [&] { return s.valorDoCiclo(s.DM.gst(), sql, loja).toString(); };
+
+    // Outside a cycle (a screen's action) every asking reads.
+    renomear("A");
+    EXPECT_EQ(ler(), QStringLiteral("A"));
+    renomear("B");
+    EXPECT_EQ(ler(), QStringLiteral("B"));
+    {
+        // A cycle takes the register as it first read it, until the service itself says
+        // it changed it.
+        const FatosSessao::Ciclo ciclo(s.fatos());
+        EXPECT_EQ(ler(), QStringLiteral("B"));
+        renomear("C");
+        EXPECT_EQ(ler(), QStringLiteral("B"));
+        s.esquecerDoCiclo(s.DM.gst(), sql, loja);
+        EXPECT_EQ(ler(), QStringLiteral("C"));
+        renomear("D");
+
+        // A failed look-up leaves nothing behind: once the table is there it is read.
+        const QString falta = QStringLiteral("SELECT N FROM TST_CADASTRO_TARDIO");
+        EXPECT_THROW(s.valorDoCiclo(s.DM.gst(), falta, {}), std::exception);
+        l.amb.executar(l.amb.bo(), QStringLiteral("CREATE TABLE TST_CADASTRO_TARDIO (N INTEGER)"));
+        l.amb.executar(l.amb.bo(), QStringLiteral("INSERT INTO TST_CADASTRO_TARDIO VALUES (7)"));
+        EXPECT_EQ(s.valorDoCiclo(s.DM.gst(), falta, {}).toInt(), 7);
+    }
+    // The next cycle reads again.
+    const FatosSessao::Ciclo proximo(s.fatos());
+    EXPECT_EQ(ler(), QStringLiteral("D"));
+}
+
+TEST(CicloVendas, DiaDeVendaRegistradoUmaVezComVariosCuponsNoCiclo)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    tresCuponsDeUmItem(l);
+    l.amb.executar(l.amb.bo(), QStringLiteral("DELETE FROM TAB_LOG_VENDA"));
+    l.porta.ocorrencias.clear();
+    l.s->TimerMainTimer();
+    for (const char* n : {"000001", "000002", "000003"})
+        EXPECT_EQ(l.lido(QLatin1String(n)), 1) << n;
+    EXPECT_EQ(l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_VENDA WHERE COD_LOJA = 1 AND DTA_VENDA = ?"),
+                           {l.hoje}),
+              1);
+    EXPECT_FALSE(l.titulos().contains(QStringLiteral("verificaTabLogVenda"))) << l.listaTitulos().toStdString();
 }
