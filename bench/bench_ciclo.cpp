@@ -173,8 +173,16 @@ int main(int argc, char** argv)
         ExtensoesCiclo& ciclo = *loja.ext;
         qint64 instrucoes = 0, instrucoesFinancas = 0;
         QHash<QString, qint64> porInstrucao, porInstrucaoFinancas;
+        // The short form of each text, made once (the counting must not weigh on the rate).
+        QHash<QString, QString> formasCurtas;
+        const auto formaCurta = [&formasCurtas](const QString& sql) -> const QString& {
+            auto it = formasCurtas.find(sql);
+            if (it == formasCurtas.end())
+                it = formasCurtas.insert(sql, sql.simplified().left(70));
+            return *it;
+        };
         const auto contar = [&](const QString& sql) {
-            const QString chave = sql.simplified().left(70);
+            const QString& chave = formaCurta(sql);
             ++instrucoes;
             ++porInstrucao[chave];
             if (emFinancas) {
@@ -199,8 +207,8 @@ int main(int argc, char** argv)
         // Time per statement, by connection (what the service waits for, statement by statement).
         QHash<QString, qint64> nanosPorInstrucao, vezesPorInstrucao;
         const auto cronometrar = [&](const char* banco) {
-            return [&nanosPorInstrucao, &vezesPorInstrucao, banco](const QString& sql, qint64 ns) {
-                const QString chave = QLatin1String(banco) + QStringLiteral(": ") + sql.simplified().left(70);
+            return [&nanosPorInstrucao, &vezesPorInstrucao, &formaCurta, banco](const QString& sql, qint64 ns) {
+                const QString chave = QLatin1String(banco) + QStringLiteral(": ") + formaCurta(sql);
                 nanosPorInstrucao[chave] += ns;
                 ++vezesPorInstrucao[chave];
             };

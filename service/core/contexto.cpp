@@ -62,10 +62,11 @@ QList<QVariantList> Contexto::consultaDoCiclo(Conexao& conexao, const QString& s
         if (const auto achado = m_fatos.consultas.constFind(chave); achado != m_fatos.consultas.cend())
             return *achado;
     QList<QVariantList> linhas;
-    QSqlQuery& q = conexao.mantida(sql).executar(parametros);
+    ConsultaPreparada& consulta = conexao.mantida(sql);
+    QSqlQuery& q = consulta.executar(parametros);
     while (proximaLinha(q)) {  // a failed fetch raises: nothing is kept
         QVariantList linha;
-        const int colunas = q.record().count();
+        const int colunas = consulta.colunas();
         linha.reserve(colunas);
         for (int i = 0; i < colunas; ++i)
             linha.append(q.value(i));

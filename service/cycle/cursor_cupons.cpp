@@ -166,9 +166,10 @@ void CursorCupons::aoEntrar()
                                     {QStringLiteral(":dataproc"), c.dataproc}};
     // Kept on the connection: every receipt asks the same.
     const auto ler = [&](const QString& sql, QList<QSqlRecord>& destino) {
-        QSqlQuery& q = vexa.mantida(sql).executar(chave);
+        ConsultaPreparada& consulta = vexa.mantida(sql);
+        QSqlQuery& q = consulta.executar(chave);
         while (proximaLinha(q))
-            destino.append(q.record());
+            destino.append(consulta.linha());
         q.finish();
     };
     try {

@@ -71,4 +71,26 @@ QSqlQuery& ConsultaPreparada::executar(const QList<ParametroSql>& parametros)
     return q;
 }
 
+int ConsultaPreparada::colunas()
+{
+    if (m_geracaoColunas != m_conexao.geracao()) {
+        if (!m_consulta.isActive())
+            return int(m_consulta.record().count());  // not run yet: nothing to keep
+        m_colunas = m_consulta.record();
+        m_colunas.clearValues();
+        m_geracaoColunas = m_conexao.geracao();
+    }
+    return int(m_colunas.count());
+}
+
+QSqlRecord ConsultaPreparada::linha()
+{
+    const int n = colunas();
+    QSqlRecord r = m_colunas;
+    if (m_consulta.isValid())
+        for (int i = 0; i < n; ++i)
+            r.setValue(i, m_consulta.value(i));
+    return r;
+}
+
 }  // namespace dravo

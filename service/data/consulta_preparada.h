@@ -8,6 +8,8 @@
 
 #include "conexao.h"
 
+#include <QSqlRecord>
+
 namespace dravo {
 
 class ConsultaPreparada {
@@ -25,6 +27,13 @@ public:
     // Binds named values and runs it; throws ErroBanco with the statement's text.
     QSqlQuery& executar(const QList<ParametroSql>& parametros = {});
 
+    // The current row of the last run with its columns' names, as QSqlQuery::record()
+    // gives it. The columns are asked of the driver once per connection: the Firebird
+    // driver reads the catalogue for every decimal column each time it is asked.
+    QSqlRecord linha();
+    // How many columns the last run's rows have (asked once, as above).
+    int colunas();
+
     const QString& sql() const { return m_sql; }
     // How many times it was prepared (for the tests of reconnection).
     int preparacoes() const { return m_preparacoes; }
@@ -40,6 +49,8 @@ private:
     int m_transacao = -1;
     int m_preparacoes = 0;
     bool m_leituraAvulsa = false;  // last run: a query outside any transaction
+    QSqlRecord m_colunas;           // the columns, without values
+    int m_geracaoColunas = -1;      // the connection's opening they were asked on
 };
 
 }  // namespace dravo

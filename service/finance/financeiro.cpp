@@ -258,12 +258,14 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
         int numCondicao = ent.NUM_CONDICAO, codCondicao = ent.COD_CONDICAO, diaBase = ent.NUM_DIA_BASE;
         bool condicaoCliente = false;
         if (tipo != 1) {
-            QSqlQuery& q = gst.mantida(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"))
-                               .executar({{QStringLiteral(":COD_CLIENTE"), codCliPraxal}});
+            ConsultaPreparada& consulta =
+                gst.mantida(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
+            QSqlQuery& q = consulta.executar({{QStringLiteral(":COD_CLIENTE"), codCliPraxal}});
             while (q.next()) {
-                if (q.value(QStringLiteral("COD_ENTIDADE")).toInt() == ent.COD_ENTIDADE) {
-                    numCondicao = q.value(QStringLiteral("NUM_CONDICAO")).toInt();
-                    codCondicao = q.value(QStringLiteral("COD_CONDICAO")).toInt();
+                const QSqlRecord r = consulta.linha();
+                if (r.value(QStringLiteral("COD_ENTIDADE")).toInt() == ent.COD_ENTIDADE) {
+                    numCondicao = r.value(QStringLiteral("NUM_CONDICAO")).toInt();
+                    codCondicao = r.value(QStringLiteral("COD_CONDICAO")).toInt();
                     diaBase = 0;
                     condicaoCliente = true;
                     break;

@@ -233,9 +233,10 @@ int BuscaCodigoClientePraxal(Contexto& s, EstadoPagamentos& estado, const QStrin
             QList<ParametroSql> p{{QStringLiteral(":INT_CGC_CPF_COD"), codigo}};
             if (comDocumento)
                 p.append({QStringLiteral(":STR_CGC_CPF_COD"), padrao});
-            QSqlQuery& q = s.DM.gst().mantida(comDocumento ? kSqlCodCliPraxal : kSqlCodCliPraxalCodigo).executar(p);
+            ConsultaPreparada& consulta = s.DM.gst().mantida(comDocumento ? kSqlCodCliPraxal : kSqlCodCliPraxalCodigo);
+            QSqlQuery& q = consulta.executar(p);
             while (proximaLinha(q))
-                linhas.append(q.record());
+                linhas.append(consulta.linha());
             q.finish();
             return linhas;
         };

@@ -429,10 +429,11 @@ Recebimentos::Desfecho Recebimentos::quitar(const Pagamento& p)
 
 std::optional<Recebimentos::Titulo> Recebimentos::buscaTitulo(const QString& sql, const QList<ParametroSql>& chave)
 {
-    QSqlQuery& q = m_s.DM.gst().mantida(sql).executar(chave);
+    ConsultaPreparada& consulta = m_s.DM.gst().mantida(sql);
+    QSqlQuery& q = consulta.executar(chave);
     std::optional<Titulo> t;
     if (proximaLinha(q))
-        t = Titulo{q.record()};
+        t = Titulo{consulta.linha()};
     q.finish();
     return t;
 }

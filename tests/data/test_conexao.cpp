@@ -8,6 +8,7 @@
 #include "service/data/erros.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,37 @@ TEST(Conexao, ConsultaMantidaPeloTextoSobreviveAReabertura)
     EXPECT_TRUE(l.s->verificaConexaoBD(0));  // closed and opened again
     EXPECT_EQ(contar(), 1);
     EXPECT_EQ(mantida.preparacoes(), preparacoes + 1) << "prepared again on the new connection";
+}
+
+TEST(Conexao, LinhaDaConsultaMantidaTrazNomesEValoresDeCadaLinha)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    l.amb.executar(l.amb.bo(), QStringLiteral("CREATE TABLE TST_LINHA (N NUMERIC(15,2), T VARCHAR(10))"));
+    l.amb.executar(l.amb.bo(), QStringLiteral("INSERT INTO TST_LINHA VALUES (1.25, 'um')"));
+    l.amb.executar(l.amb.bo(), QStringLiteral("INSERT INTO TST_LINHA VALUES (NULL, 'dois')"));
+    Conexao& gst = l.s->DM.gst();
+    ConsultaPreparada& mantida = gst.mantida(QStringLiteral("SELECT N AS VALOR, T AS TEXTO FROM TST_LINHA ORDER BY T DESC"));
+    EXPECT_EQ(mantida.colunas(), 0) << "not run yet";
+    const auto ler = [&] {
+        QStringList lidas;
+        QSqlQuery& q = mantida.executar();
+        while (proximaLinha(q)) {
+            const QSqlRecord r = mantida.linha();
+            EXPECT_EQ(r.count(), 2);
+            EXPECT_EQ(r, q.record()) << "as the driver gives it";
+            lidas << QStringLiteral("%1=%2 %3=%4")
+                         .arg(r.fieldName(0), r.isNull(QStringLiteral("VALOR")) ? QStringLiteral("nulo")
+                                                                                 : QString::number(r.value(0).toDouble()))
+                         .arg(r.fieldName(1), r.value(QStringLiteral("TEXTO")).toString());
+        }
+        q.finish();
+        return lidas;
+    };
+    const QStringList esperadas{QStringLiteral("VALOR=1.25 TEXTO=um"), QStringLiteral("VALOR=nulo TEXTO=dois")};
+    EXPECT_EQ(ler(), esperadas);
+    EXPECT_EQ(mantida.colunas(), 2);
+    EXPECT_EQ(ler(), esperadas) << "prepared again for its new transaction";
+    EXPECT_TRUE(l.s->verificaConexaoBD(0));
+    EXPECT_EQ(ler(), esperadas) << "on the connection opened again";
 }
