@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,11 +71,18 @@ QMap<int, TotaisGestao> resumoGestao(Conexoes& c, int lojaPraxal, const QDate& d
     gst.executar(chamada, {{QStringLiteral(":PAR_COD_LOJA"), lojaPraxal}, {QStringLiteral(":PAR_DTA_MOV"), dia}});
     {
         QSqlQuery q = gst.executar(resumo, {{QStringLiteral(":pLOJA"), lojaPraxal}, {QStringLiteral(":pDATA"), dia}});
+        // The columns found once: the Firebird driver reads the catalogue for each decimal
+        // column every time a column is asked by name.
+        const QSqlRecord colunas = q.record();
+        const int pdv = colunas.indexOf(QStringLiteral("OUT_PDV"));
+        const int mapa = colunas.indexOf(QStringLiteral("OUT_TOTAL_MR"));
+        const int itens = colunas.indexOf(QStringLiteral("OUT_TOTAL_ITENS"));
+        const int financeiro = colunas.indexOf(QStringLiteral("OUT_TOTAL_FINANCEIRO"));
         while (q.next()) {
-            TotaisGestao& t = r[q.value(QStringLiteral("OUT_PDV")).toInt()];
-            t.mapa = q.value(QStringLiteral("OUT_TOTAL_MR")).toDouble();
-            t.itens = q.value(QStringLiteral("OUT_TOTAL_ITENS")).toDouble();
-            t.financeiro = q.value(QStringLiteral("OUT_TOTAL_FINANCEIRO")).toDouble();
+            TotaisGestao& t = r[q.value(pdv).toInt()];
+            t.mapa = q.value(mapa).toDouble();
+            t.itens = q.value(itens).toDouble();
+            t.financeiro = q.value(financeiro).toDouble();
         }
     }
     tr.desfazer();

@@ -159,16 +159,13 @@ bool ServidorMetricas::iniciar(quint16 porta, QString* erro)
         return QHttpServerResponse(QByteArrayLiteral("text/plain; version=0.0.4; charset=utf-8"),
                                    m_painel.metricas(QDateTime::currentDateTime()));
     });
-    m_porta = m_http->listen(QHostAddress::LocalHost, porta);
-    if (m_porta == 0) {
+    if (m_http->listen(QHostAddress::LocalHost, porta) == 0) {
         *erro = QStringLiteral("a porta %1 de 127.0.0.1 não pôde ser aberta").arg(porta);
         m_http.reset();
         return false;
     }
     return true;
 }
-
-quint16 ServidorMetricas::porta() const { return m_porta; }
 
 // ---------------------------------------------------------------------------------
 

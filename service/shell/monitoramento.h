@@ -59,19 +59,16 @@ public:
     ~ServidorMetricas();
     // Serves /metrics on 127.0.0.1:porta. False with *erro when the port cannot be taken.
     bool iniciar(quint16 porta, QString* erro);
-    quint16 porta() const;
 
 private:
     const PainelSaude& m_painel;
     std::unique_ptr<QHttpServer> m_http;
-    quint16 m_porta = 0;
 };
 
 // systemd's notify protocol (nothing when NOTIFY_SOCKET is not set).
 class AvisoSystemd {
 public:
     AvisoSystemd();
-    bool ativo() const { return m_ativo; }
     void pronto();
     void parando();
     // A watchdog ping, at most one a second (a cycle's receipts call it too).

@@ -136,6 +136,18 @@ QVariant AmbienteLoja::valor(QSqlDatabase db, const QString& sql, const QVariant
     return q.next() ? q.value(0) : QVariant();
 }
 
+void AmbienteLoja::retirada(const QDate& data, int numero, const QString& nrocupom, const QString& operador,
+                            const QList<std::pair<int, double>>& linhas, bool lida, const QVariant& hora, int nroloja)
+{
+    executar(mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, HoraMinSeg, "
+                                   "nrocupom) VALUES (?, '001', ?, ?, ?, ?, ?)"),
+             {nroloja, data, numero, operador, hora, nrocupom});
+    for (const auto& [forma, valor] : linhas)
+        executar(mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, lvretaguarda, Pdv, DataProc, NroRetirada, "
+                                       "CodFpagto, Valor) VALUES (?, ?, '001', ?, ?, ?, ?)"),
+                 {nroloja, lida ? 1 : 0, data, numero, forma, valor});
+}
+
 void AmbienteLoja::executar(QSqlDatabase db, const QString& sql, const QVariantList& params)
 {
     rodar(db, sql, params);

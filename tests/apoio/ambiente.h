@@ -55,6 +55,11 @@ public:
     QSqlDatabase mov();
     QVariant valor(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
     void executar(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
+    // A withdrawal of terminal 001 at the point of sale: its header and one row per
+    // (payment method, amount); `lida`: its rows already read.
+    void retirada(const QDate& data, int numero, const QString& nrocupom, const QString& operador,
+                  const QList<std::pair<int, double>>& linhas, bool lida = false,
+                  const QVariant& hora = QStringLiteral("15:20:30"), int nroloja = 1);
     int contar(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
 
 private:

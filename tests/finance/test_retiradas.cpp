@@ -69,13 +69,7 @@ struct LojaRetiradas : LojaOnline {
     void retirada(const QDate& data, int numero, const QString& nrocupom, const QString& operador,
                   const QList<std::pair<int, double>>& linhas, bool lida = false)
     {
-        amb.executar(amb.mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, HoraMinSeg, "
-                                               "nrocupom) VALUES (1, '001', ?, ?, ?, '15:20:30', ?)"),
-                     {data, numero, operador, nrocupom});
-        for (const auto& [forma, valor] : linhas)
-            amb.executar(amb.mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, lvretaguarda, Pdv, DataProc, NroRetirada, "
-                                                   "CodFpagto, Valor) VALUES (1, ?, '001', ?, ?, ?, ?)"),
-                         {lida ? 1 : 0, data, numero, forma, valor});
+        amb.retirada(data, numero, nrocupom, operador, linhas, lida);
     }
     void contravale(const QString& nrocupom, const QString& operador, double valor)
     {
@@ -153,12 +147,7 @@ TEST(Retiradas, UmMovimentoPorMeioLinhasRuinsERecusasLidasSemParar)
                                               "VALUES (1, 1, ?, 1)"),
                    {conferido});
     // Another store's withdrawal in the same point-of-sale database: not this service's.
-    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, nrocupom) "
-                                               "VALUES (2, '001', ?, 9, '5', '000555')"),
-                   {l.dia});
-    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, Pdv, DataProc, NroRetirada, CodFpagto, Valor) "
-                                               "VALUES (2, '001', ?, 9, 1, 5)"),
-                   {l.dia});
+    l.amb.retirada(l.dia, 9, QStringLiteral("000555"), QStringLiteral("5"), {{1, 5}}, false, QVariant(), 2);
     l.falha(QStringLiteral("TAB_CAIXA_MOV_TEMP"));
     l.vendaCartao(QStringLiteral("000001"));
     l.s->TimerMainTimer();
@@ -264,12 +253,7 @@ TEST(Retiradas, PassagemDeHoraLevaARetiradaQueNaoChegou)
     amb.executar(amb.ctl(), QStringLiteral("INSERT INTO meiospagto (codigo, referencia) VALUES (1, 1)"));
     // Today's withdrawal (receipt 000401), read at the point of sale but missing from the
     // back office; its receipt carried with its sequence row.
-    amb.executar(amb.mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, HoraMinSeg, "
-                                           "nrocupom) VALUES (1, '001', ?, 1, '5', '13:10:00', '000401')"),
-                 {hoje});
-    amb.executar(amb.mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, lvretaguarda, Pdv, DataProc, NroRetirada, "
-                                           "CodFpagto, Valor) VALUES (1, 1, '001', ?, 1, 1, 40)"),
-                 {hoje});
+    amb.retirada(hoje, 1, QStringLiteral("000401"), QStringLiteral("5"), {{1, 40}}, true, QStringLiteral("13:10:00"));
     amb.executar(amb.mov(), QStringLiteral("INSERT INTO cupom (nroloja, lvretaguarda, pdv, dataproc, nrocupom, FlagFimCupom) "
                                            "VALUES (1, 1, '001', ?, '000401', 1)"),
                  {hoje});

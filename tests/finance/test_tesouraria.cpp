@@ -410,12 +410,7 @@ TEST(Tesouraria, RetiradasEValesEsperandoPassamPelaExtensaoACadaLinha)
     // are called at each payment row, after the opening and the reinforcement are carried.
     l.abertura(1, 100, QStringLiteral("000010"));
     l.suprimento(QStringLiteral("000030"), 1, 50);
-    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO retiradas (nroloja, Pdv, dataproc, NroRetirada, Operador, "
-                                               "HoraMinSeg, nrocupom) VALUES (1, '001', ?, 1, '5', '10:02:00', '000031')"),
-                   {l.hoje});
-    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itemRetirada (nroloja, Pdv, DataProc, NroRetirada, CodFpagto, "
-                                               "Valor) VALUES (1, '001', ?, 1, 1, 20)"),
-                   {l.hoje});
+    l.amb.retirada(l.hoje, 1, QStringLiteral("000031"), QStringLiteral("5"), {{1, 20}}, false, QStringLiteral("10:02:00"));
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO contravale (nroloja, pdv, dataproc, nrocupom, operador, "
                                                "horaminseg, valor) VALUES (1, '001', ?, '000032', '5', '10:03:00', 5)"),
                    {l.hoje});
