@@ -233,7 +233,8 @@ CREATE TABLE aberturas (
   DinInicial    DOUBLE NULL,
   HoraMinSeg    TIME NULL,
   nrocupom      VARCHAR(6) NULL,
-  PRIMARY KEY (nroloja, DataProc, Pdv, NumAbertura)
+  PRIMARY KEY (nroloja, DataProc, Pdv, NumAbertura),
+  KEY ix_aberturas_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Cash-drawer closings.
@@ -246,7 +247,8 @@ CREATE TABLE fechamentos (
   Operador      VARCHAR(10) NOT NULL,
   HoraMinSeg    TIME NULL,
   nrocupom      VARCHAR(6) NULL,
-  PRIMARY KEY (nroloja, DataProc, Pdv, NumAbertura)
+  PRIMARY KEY (nroloja, DataProc, Pdv, NumAbertura),
+  KEY ix_fechamentos_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Cash withdrawals (header); nrocupom = the withdrawal's receipt number.
@@ -270,7 +272,8 @@ CREATE TABLE itemRetirada (
   NroRetirada   INT NOT NULL,
   CodFpagto     INT NOT NULL,
   Valor         DOUBLE NULL,
-  PRIMARY KEY (nroloja, DataProc, Pdv, NroRetirada, CodFpagto)
+  PRIMARY KEY (nroloja, DataProc, Pdv, NroRetirada, CodFpagto),
+  KEY ix_itemretirada_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Cash reinforcements (suprimentos) of a reinforcement receipt.
@@ -283,7 +286,8 @@ CREATE TABLE cupom_suprimentos (
   item          INT NOT NULL,
   operador      VARCHAR(10) NULL,
   valor         DOUBLE NULL,
-  PRIMARY KEY (nroloja, DataProc, pdv, nrocupom, item)
+  PRIMARY KEY (nroloja, DataProc, pdv, nrocupom, item),
+  KEY ix_cupom_suprimentos_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Vouchers issued instead of change.
@@ -296,7 +300,8 @@ CREATE TABLE contravale (
   operador      VARCHAR(10) NULL,
   horaminseg    TIME NULL,
   valor         DOUBLE NULL,
-  PRIMARY KEY (nroloja, dataproc, pdv, nrocupom)
+  PRIMARY KEY (nroloja, dataproc, pdv, nrocupom),
+  KEY ix_contravale_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Account receipts (payments of customer titles at the till). barras = document
@@ -316,7 +321,8 @@ CREATE TABLE receb_diversos (
   dtvencimento  DATE NULL,
   codreceb      INT NOT NULL DEFAULT 0,
   confirmada    TINYINT(1) NOT NULL DEFAULT 0,
-  PRIMARY KEY (nroloja, dataproc, Pdv, NroCupom, Item)
+  PRIMARY KEY (nroloja, dataproc, Pdv, NroCupom, Item),
+  KEY ix_receb_diversos_leitura (lvretaguarda, nroloja)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Customer titles known at the point of sale. status: 'R' settled in full, 'P' paid in
