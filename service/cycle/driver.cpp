@@ -60,6 +60,12 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
     }
     dep.ModoDepuracao(QStringLiteral("TipoProc %1").arg(TipoProc));
     const FatosSessao::Ciclo ciclo(m_s.fatos());
+    // No snapshot of the back office outlives a receipt or the cycle.
+    struct LeiturasEncerradas {
+        Conexao& c;
+        ~LeiturasEncerradas() { c.encerrarLeiturasAvulsas(); }
+    } leituras{m_s.DM.gst()};
+    m_s.DM.gst().encerrarLeiturasAvulsas();
     passo("executaReprocessosDiarios", [&] { m_q.executar(PassoCiclo::ReprocessosDiarios, DataProc); });
 
     bool parado = false;
@@ -82,6 +88,7 @@ ResumoCiclo DriverCiclo::ExecutaFrenteRetaguarda(int TipoProc, const QDate& Data
                 resumo.interrompido = true;
                 break;
             }
+            m_s.DM.gst().encerrarLeiturasAvulsas();
             const CupomFrente c = m_cursor.atual();
             porta.progresso(resumo.lidos > 0 ? (m_cursor.posicao() + 1) * 100 / resumo.lidos : 0);
             switch (processarCupom(c, estado)) {

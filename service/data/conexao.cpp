@@ -76,6 +76,12 @@ ConsultaPreparada& Conexao::mantida(const QString& sql)
     return *lugar;
 }
 
+void Conexao::encerrarLeiturasAvulsas()
+{
+    for (ConsultaPreparada* c : std::as_const(m_mantidas))
+        c->encerrarLeituraAvulsa();
+}
+
 void Conexao::registrar(ConsultaPreparada* consulta) { m_mantidas.append(consulta); }
 void Conexao::desregistrar(ConsultaPreparada* consulta) { m_mantidas.removeAll(consulta); }
 

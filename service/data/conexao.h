@@ -82,6 +82,13 @@ public:
     // again by ConsultaPreparada's rules (after a reopen, a Firebird transaction's end, a
     // refused run). The one way business code keeps a statement across receipts.
     ConsultaPreparada& mantida(const QString& sql);
+    // Ends the transactions Firebird's driver keeps open for the kept queries last run
+    // outside any transaction (each keeps its snapshot until the query is prepared
+    // again): an old snapshot left open stops the server's garbage collection, and a row
+    // updated again and again (a day's summary row, a counter) gets slower with every
+    // version. Only where no such query is being read (between two receipts, at the end
+    // of a cycle). Nothing on other drivers.
+    void encerrarLeiturasAvulsas();
 
     // Kept statements on this connection: released before it closes (on Firebird a
     // prepared statement holds a transaction of its own, which would keep the attachment).

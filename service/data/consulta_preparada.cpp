@@ -29,6 +29,14 @@ void ConsultaPreparada::liberar()
     m_geracao = -1;
 }
 
+void ConsultaPreparada::encerrarLeituraAvulsa()
+{
+    if (m_leituraAvulsa && m_conexao.driver() == QLatin1String("QIBASE")) {
+        liberar();
+        m_leituraAvulsa = false;
+    }
+}
+
 QSqlQuery& ConsultaPreparada::preparar()
 {
     // On Firebird a prepared statement belongs to the transaction it was prepared in:

@@ -21,6 +21,9 @@ public:
 
     // Lets the statement go (the connection is closing); it is prepared again at its next run.
     void liberar();
+    // On Firebird, lets go of a query last run outside any transaction: the driver ends
+    // the transaction it read in only then (see Conexao::encerrarLeiturasAvulsas).
+    void encerrarLeituraAvulsa();
 
     // The statement, prepared on the connection as it is now; throws ErroBanco.
     QSqlQuery& preparar();

@@ -4,6 +4,7 @@
 #include "loja_online.h"
 
 #include "common/cipher.h"
+#include "service/data/consulta_preparada.h"
 
 #include <QSqlQuery>
 
@@ -332,4 +333,25 @@ TEST(CicloVendas, DiaDeVendaRegistradoUmaVezComVariosCuponsNoCiclo)
                            {l.hoje}),
               1);
     EXPECT_FALSE(l.titulos().contains(QStringLiteral("verificaTabLogVenda"))) << l.listaTitulos().toStdString();
+}
+
+TEST(CicloVendas, NenhumaTransacaoDaRetaguardaSobreviveAoCiclo)
+{
+    DRAVO_EXIGE_BANCOS();
+    // A query kept and run outside any transaction (as the start's and the screens' are)
+    // reads in a transaction of the driver's own; left open, its snapshot would stop the
+    // back office's garbage collection for as long as the service runs.
+    LojaOnline l;
+    QSqlQuery& q = l.s->DM.gst().mantida(QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA")).executar();
+    ASSERT_TRUE(q.next());
+    q.finish();
+    const auto transacoesDoServico = [&] {
+        return l.amb.contar(l.amb.bo(), QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE "
+                                                       "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    };
+    EXPECT_GE(transacoesDoServico(), 1);
+    tresCuponsDeUmItem(l);
+    l.s->TimerMainTimer();
+    EXPECT_EQ(l.lido(QStringLiteral("000003")), 1);
+    EXPECT_EQ(transacoesDoServico(), 0);
 }
