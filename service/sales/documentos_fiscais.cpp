@@ -349,7 +349,7 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
 
         traco(s, QStringLiteral("32"));
         apoio.definirProcesso(QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!"));
-        if (!marcaCupomCarregadoLido(s, linha.loja, pdv, cupom, linha.data))
+        if (!marcaCupomCarregadoLido(s, linha.loja, pdv, cupom, linha.data, QStringLiteral("insereTabSeqCupom")))
             return false;  // recorded there; the next reading finds the row and marks it
         traco(s, QStringLiteral("33"));
         traco(s, QStringLiteral("FIM - 37"));

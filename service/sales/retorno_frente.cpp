@@ -360,21 +360,24 @@ const QString kMarcaCupom = QStringLiteral(
     "cupom.pdv = :pdv and cupom.dataproc = :dataproc");
 }  // namespace
 
-bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData)
+bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData,
+                             const QString& rotinaLinhas)
 {
     Conexao& vexa = s.DMVexa.vexa();
     const QList<ParametroSql> chave{{QStringLiteral(":codloja"), pLoja},
                                     {QStringLiteral(":nrocupom"), pCupom},
                                     {QStringLiteral(":pdv"), pPdv},
                                     {QStringLiteral(":dataproc"), pData}};
+    QString rotina = rotinaLinhas;  // the routine a failure is recorded under
     try {
         Transacao tr(vexa);
         vexa.mantida(kMarcaLinhasPagamento).executar(chave);
+        rotina = QStringLiteral("updateCupomLido");
         vexa.mantida(kMarcaCupom).executar(chave);
         tr.confirmar();
         return true;
     } catch (const std::exception& e) {
-        s.log().registrarErroRotina(QStringLiteral("updateCupomLido"), false, e);
+        s.log().registrarErroRotina(rotina, false, e);
         return false;
     }
 }

@@ -100,7 +100,9 @@ PendenciaFrente pendenciaFrente(Contexto& s, const QDate& ate);
 
 // A receipt the back office holds marked read with its payment lines, in one
 // point-of-sale transaction: a receipt marked read never keeps a line of it unread.
-// False (recorded) when a mark failed; the receipt and its lines stay unread.
-bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData);
+// False (recorded) when a mark failed; the receipt and its lines stay unread. A failure
+// of the lines' mark is recorded under `rotinaLinhas`, the receipt's under updateCupomLido.
+bool marcaCupomCarregadoLido(Contexto& s, LojaVexa pLoja, const QString& pPdv, const QString& pCupom, const QDate& pData,
+                             const QString& rotinaLinhas = QStringLiteral("updateCupomLido"));
 
 }  // namespace dravo

@@ -184,7 +184,7 @@ TEST(CicloVendas, MarcaDoCupomEDasLinhasDePagamentoJuntas)
     DRAVO_EXIGE_BANCOS();
     // Whichever of the two marks the point of sale refuses, the receipt and its payment
     // lines stay unread together, and the next cycle carries them once.
-    for (const char* tabela : {"fpagtoCupom", "cupom"}) {
+    for (const auto& [tabela, rotina] : {std::pair{"fpagtoCupom", "insereTabSeqCupom"}, {"cupom", "updateCupomLido"}}) {
         SCOPED_TRACE(tabela);
         LojaOnline l;
         const QString numero = QStringLiteral("000001");
@@ -203,6 +203,7 @@ TEST(CicloVendas, MarcaDoCupomEDasLinhasDePagamentoJuntas)
         l.s->TimerMainTimer();
         EXPECT_EQ(l.lido(numero), 0);
         EXPECT_EQ(linhaLida(), 0);
+        EXPECT_TRUE(l.titulos().contains(QLatin1String(rotina))) << l.listaTitulos().toStdString();
 
         l.amb.executar(l.amb.mov(), QStringLiteral("DELETE FROM tst_recusa_marca"));
         l.s->TimerMainTimer();
