@@ -220,6 +220,7 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
         // Nothing to bind: run as is (DDL and DESCRIBE need no prepared form).
         if (!q.exec(sql))
             throw ErroBanco(q.lastError(), sql);
+        conferirConfirmacaoPropria(q);
         anotarEscrita(q);
         return q;
     }
@@ -229,6 +230,7 @@ QSqlQuery Conexao::executar(const QString& sql, const QList<ParametroSql>& param
         q.bindValue(nome.startsWith(QLatin1Char(':')) ? nome : QLatin1Char(':') + nome, valor);
     if (!q.exec())
         throw ErroBanco(q.lastError(), sql);
+    conferirConfirmacaoPropria(q);
     anotarEscrita(q);
     return q;
 }
@@ -241,7 +243,24 @@ void Conexao::executar(QSqlQuery& consulta)
     const Cronometro c(*this, consulta.lastQuery());
     if (!consulta.exec())
         throw ErroBanco(consulta.lastError(), consulta.lastQuery());
+    conferirConfirmacaoPropria(consulta);
     anotarEscrita(consulta);
+}
+
+void Conexao::conferirConfirmacaoPropria(const QSqlQuery& q)
+{
+    // Firebird's driver commits the transaction of its own of a write run outside any
+    // transaction right after the run, but a refused commit does not make the run fail:
+    // it only leaves its error on the statement. The write is not in the database then,
+    // and that transaction stays open on the server with no handle left to end it: the
+    // connection is opened again (the new attachment ends the old one, and with it that
+    // transaction; see encerrarAnexoAnterior) and the run fails.
+    if (m_emTransacao || q.isSelect() || !q.lastError().isValid() || driver() != QLatin1String("QIBASE"))
+        return;
+    const QSqlError erro = q.lastError();
+    fechar();
+    abrir(nullptr);
+    throw ErroBanco(erro, QStringLiteral("COMMIT"));
 }
 
 void Conexao::anotarEscrita(const QSqlQuery& q)

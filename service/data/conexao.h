@@ -70,6 +70,9 @@ public:
     QSqlQuery executar(const QString& sql, const QList<ParametroSql>& parametros);
     // Runs a statement already prepared and bound; throws ErroBanco.
     void executar(QSqlQuery& consulta);
+    // Live Transacao objects on this connection (a writer's scope, whether or not its
+    // transaction is still open).
+    int escoposAbertos() const { return m_escopos; }
 
     // Statement monitor: when set, told the text of every statement run through here.
     std::function<void(const QString&)> aoExecutar;
@@ -105,6 +108,9 @@ private:
     // transaction on this connection was lost and that writer has not ended: its later
     // statements must not be committed one by one.
     void conferirTransacaoPerdida(const QString& sql) const;
+    // Firebird: a write run outside any transaction is committed by the driver right
+    // after the run, in a transaction of the statement's own; see the .cpp.
+    void conferirConfirmacaoPropria(const QSqlQuery& q);
 
     // Firebird: the attachment of the last open, and the one a close could not end (a
     // statement still held a transaction of its own); the next open ends that one.

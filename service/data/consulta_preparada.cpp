@@ -27,6 +27,7 @@ void ConsultaPreparada::liberar()
 {
     m_consulta = QSqlQuery();
     m_geracao = -1;
+    m_livre = false;
 }
 
 void ConsultaPreparada::encerrarLeituraAvulsa()
@@ -39,13 +40,15 @@ void ConsultaPreparada::encerrarLeituraAvulsa()
 
 QSqlQuery& ConsultaPreparada::preparar()
 {
-    // On Firebird a prepared statement belongs to the transaction it was prepared in:
-    // prepare again when the connection was reopened or the transaction state changed.
+    // Firebird's driver ties a prepared statement to the transaction it was last run in:
+    // prepare again when the connection was reopened or the transaction state changed,
+    // unless its last run was a write outside any transaction (the driver ended that
+    // transaction with the run, and the next run takes whichever is open then).
     // A query run outside a transaction reads in a transaction of its own that the
     // driver ends only when the statement is prepared again: a kept query would read
     // that old snapshot for ever.
     const bool firebird = m_conexao.driver() == QLatin1String("QIBASE");
-    const bool mudouTransacao = firebird && m_transacao != m_conexao.numeroTransacao();
+    const bool mudouTransacao = firebird && !m_livre && m_transacao != m_conexao.numeroTransacao();
     const bool leituraAvulsa = firebird && m_leituraAvulsa;
     if (m_geracao != m_conexao.geracao() || mudouTransacao || leituraAvulsa) {
         const Cronometro c(m_conexao, m_conexao.aoConcluir ? QStringLiteral("PREPARE ") + m_sql : QString());
@@ -57,6 +60,7 @@ QSqlQuery& ConsultaPreparada::preparar()
         ++m_preparacoes;
         ++g_preparacoes;
         m_leituraAvulsa = false;
+        m_livre = false;
     }
     return m_consulta;
 }
@@ -70,12 +74,29 @@ QSqlQuery& ConsultaPreparada::executar(const QList<ParametroSql>& parametros)
         m_conexao.executar(q);
     } catch (...) {
         // A refused run may leave the driver's own transaction of the statement open:
-        // preparing again ends it.
-        m_geracao = -1;
+        // letting the statement go ends it.
+        liberar();
         throw;
     }
     ++g_execucoes;
-    m_leituraAvulsa = q.isSelect() && !m_conexao.emTransacao();
+    const bool avulsa = !m_conexao.emTransacao();
+    m_leituraAvulsa = avulsa && q.isSelect();
+    m_livre = avulsa && !q.isSelect() && m_conexao.driver() == QLatin1String("QIBASE");
+    m_transacao = m_conexao.numeroTransacao();
+    return q;
+}
+
+QSqlQuery& ConsultaPreparada::executarConfirmando(const QList<ParametroSql>& parametros)
+{
+    // Outside any transaction only where no writer's scope is alive: a writer whose
+    // transaction was lost must not see its later writes committed one by one.
+    // A procedure call keeps the driver's transaction open after its run: it commits here.
+    if (m_conexao.driver() == QLatin1String("QIBASE") && !m_conexao.emTransacao() && m_conexao.escoposAbertos() == 0
+        && !preparar().isSelect())
+        return executar(parametros);
+    Transacao tr(m_conexao);
+    QSqlQuery& q = executar(parametros);
+    tr.confirmar();
     return q;
 }
 

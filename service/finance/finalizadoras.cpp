@@ -262,14 +262,12 @@ bool ProcessaCupomFinalizadora(Contexto& s, EstadoPagamentos& estado, const Cupo
                     {QStringLiteral(":NUM_TIPO_TROCO"), tipoTroco},
                 };
                 try {
-                    Transacao tr(gst);
                     dep.ModoDepuracao(QStringLiteral("Cupom finalizadora, Loja: ") + loja.texto() + QStringLiteral(" Data: ")
                                       + l.dataproc.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" PDV: ")
                                       + QString::number(pdv) + QStringLiteral(" Cupom: ") + QString::number(*cupomFiscal)
                                       + QStringLiteral(" Seq: ") + QString::number(seqFin));
-                    gst.mantida(kSqlInsereCupomFin).executar(p);
+                    gst.mantida(kSqlInsereCupomFin).executarConfirmando(p);
                     dep.ModoDepuracao(QStringLiteral("Cupom finalizadora, depois do insert"));
-                    tr.confirmar();
                 } catch (const ErroBanco& e) {
                     // The row is already there (a receipt read again): it stays as it is and
                     // the next row is written.

@@ -500,11 +500,9 @@ void Financeiro::ProcessaFinAnalitico(const CupomFrente& cupom, const LinhaPagam
                             + QStringLiteral(") VALUES (:") + colunas.join(QStringLiteral(", :")) + QLatin1Char(')');
         for (int tentativas = 0;;) {
             try {
-                Transacao tr(gst);
                 traco(QStringLiteral("592 - 3"));
-                gst.mantida(sql).executar(params);
+                gst.mantida(sql).executarConfirmando(params);
                 traco(QStringLiteral("60"));
-                tr.confirmar();
                 break;
             } catch (const std::exception& e) {
                 const QString erro = RegistroOcorrencias::textoExcecao(e);

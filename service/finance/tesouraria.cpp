@@ -90,9 +90,8 @@ void marcarLidoFrente(Contexto& s, const QString& sql, const QList<ParametroSql>
 void insereMovimentoCaixa(Contexto& s, const MovimentoCaixa& m)
 {
     Conexao& gst = s.DM.gst();
-    Transacao tr(gst);
     gst.mantida(kInsereMovimento)
-        .executar({{QStringLiteral(":CODLOJA"), m.loja},
+        .executarConfirmando({{QStringLiteral(":CODLOJA"), m.loja},
                    {QStringLiteral(":CODCAIXA"), m.caixa},
                    {QStringLiteral(":DTAMOV"), m.data},
                    {QStringLiteral(":HRAMOV"), horaOuNulo(m.hora)},
@@ -104,7 +103,6 @@ void insereMovimentoCaixa(Contexto& s, const MovimentoCaixa& m)
                    {QStringLiteral(":NUM_CUPOM_FISCAL"), m.cupomFiscal},
                    {QStringLiteral(":NUM_SEQ"), m.seq},
                    {QStringLiteral(":NUM_TIPO_TROCO"), m.tipoTroco}});
-    tr.confirmar();
 }
 
 bool recusaToleradaTesouraria(const QString& mensagem)

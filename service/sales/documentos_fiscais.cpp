@@ -2,6 +2,7 @@
 
 #include "retorno_frente.h"
 #include "service/data/conexao.h"
+#include "service/data/consulta_preparada.h"
 #include "service/data/erros.h"
 #include "service/core/depuracao.h"
 #include "service/core/contexto.h"
@@ -328,11 +329,9 @@ bool insereTabSeqCupom(Contexto& s, const LinhaSequencia& linha, ApoioDocumentos
                                 + QStringLiteral(") VALUES (:") + colunas.join(QStringLiteral(", :"))
                                 + QLatin1Char(')');
             try {
-                Transacao tr(gst);
                 traco(s, QStringLiteral("Antes do ExecSQL QryInsSeqCup. CodLoja: ") + s.estado.CodLoja.texto());
-                gst.executar(sql, params);
+                gst.mantida(sql).executarConfirmando(params);
                 traco(s, QStringLiteral("35"));
-                tr.confirmar();
             } catch (const ErroBanco& e) {
                 // The row is already there: nothing to record, and the receipt is still to
                 // be marked read with its payment lines.

@@ -366,14 +366,10 @@ bool ItensCupom::ProcessaItens(const CupomFrente& c, const QList<QSqlRecord>& it
             bind("COD_CLASSIF_VENDA", classifVendaItem(*pedido, cgc));
             traco(QStringLiteral("12 - ProcessaItens"));
 
-            {
-                // Each item is committed by itself; a failure rolls back only this one.
-                Transacao tr(m_s.DM.gst());
-                traco(QStringLiteral("121 - ProcessaItens TIPO_IND_3_11:") + QString::number(ind311));
-                m_s.DM.gst().mantida(kInsercao).executar(p);
-                traco(QStringLiteral("13 - ProcessaItens"));
-                tr.confirmar();
-            }
+            // Each item is committed by itself; a failure leaves nothing of this one.
+            traco(QStringLiteral("121 - ProcessaItens TIPO_IND_3_11:") + QString::number(ind311));
+            m_s.DM.gst().mantida(kInsercao).executarConfirmando(p);
+            traco(QStringLiteral("13 - ProcessaItens"));
             sequenciasGravadas(dataItem, pdvItem, cupomItem).insert(seqItem);
             conflitos = 0;
             ++i;

@@ -144,3 +144,80 @@ TEST(Conexao, LinhaDaConsultaMantidaTrazNomesEValoresDeCadaLinha)
     EXPECT_TRUE(l.s->verificaConexaoBD(0));
     EXPECT_EQ(ler(), esperadas) << "on the connection opened again";
 }
+
+TEST(Conexao, EscritaConfirmadaSozinhaFicaPreparadaEFalhaPorInteiro)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    QSqlDatabase bo = l.amb.bo();
+    l.amb.executar(bo, QStringLiteral("CREATE TABLE TST_ESCRITA (N INTEGER NOT NULL PRIMARY KEY, MARCA VARCHAR(10), "
+                                      "TX BIGINT DEFAULT CURRENT_TRANSACTION)"));
+    // A commit the database refuses: a row marked RECUSA makes its transaction's commit fail.
+    l.amb.executar(bo, QStringLiteral("CREATE EXCEPTION EXC_TST_CONFIRMACAO 'confirmação recusada pelo banco'"));
+    l.amb.executar(bo, QStringLiteral("CREATE TRIGGER TST_ESCRITA_MARCA FOR TST_ESCRITA AFTER INSERT AS BEGIN "
+                                      "IF (NEW.MARCA = 'RECUSA') THEN "
+                                      "RDB$SET_CONTEXT('USER_TRANSACTION', 'TST_RECUSA', '1'); END"));
+    l.amb.executar(bo, QStringLiteral("CREATE TRIGGER TST_CONFIRMACAO ON TRANSACTION COMMIT AS BEGIN "
+                                      "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'TST_RECUSA') = '1') THEN "
+                                      "EXCEPTION EXC_TST_CONFIRMACAO; END"));
+    ASSERT_TRUE(l.s->verificaConexaoBD(0)) << "an attachment takes the database's triggers when it opens";
+    Conexao& gst = l.s->DM.gst();
+    gst.encerrarLeiturasAvulsas();
+    ConsultaPreparada& escrita = gst.mantida(QStringLiteral("INSERT INTO TST_ESCRITA (N, MARCA) VALUES (:N, :MARCA)"));
+    const auto escrever = [&](int n, const char* marca = "") {
+        escrita.executarConfirmando({{QStringLiteral(":N"), n}, {QStringLiteral(":MARCA"), QLatin1String(marca)}});
+    };
+    const auto gravadas = [&] { return l.amb.contar(bo, QStringLiteral("SELECT COUNT(*) FROM TST_ESCRITA")); };
+    const auto transacoesDoServico = [&] {
+        return l.amb.contar(bo, QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE "
+                                               "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    };
+
+    // Outside any transaction: each write is in the database at once, with nothing left
+    // open, and the statement is prepared once for all of them.
+    for (int n = 1; n <= 3; ++n) {
+        escrever(n);
+        EXPECT_EQ(gravadas(), n);
+        EXPECT_EQ(transacoesDoServico(), 0) << n;
+    }
+    EXPECT_EQ(escrita.preparacoes(), 1);
+
+    // Inside a writer's transaction it runs in that one, and commits what is open.
+    {
+        Transacao tr(gst);
+        QSqlQuery q = gst.executar(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
+        ASSERT_TRUE(q.next());
+        const qint64 doEscritor = q.value(0).toLongLong();
+        q = QSqlQuery();
+        escrever(4);
+        EXPECT_EQ(l.amb.contar(bo, QStringLiteral("SELECT COUNT(*) FROM TST_ESCRITA WHERE N = 4 AND TX = ?"), {doEscritor}), 1);
+        tr.confirmar();
+    }
+    escrever(5);
+    EXPECT_EQ(gravadas(), 5) << "by itself again after the writer";
+    EXPECT_EQ(escrita.preparacoes(), 2) << "prepared again after running in the writer's transaction";
+
+    // Refused: a key already there, and a commit the database refuses. Nothing of either
+    // stays, nothing is left open, and the next write goes in.
+    struct Recusa {
+        int n;
+        const char* marca;
+        const char* mensagem;
+    };
+    for (const Recusa& r : {Recusa{2, "", "TST_ESCRITA"}, Recusa{6, "RECUSA", "confirmação recusada pelo banco"}}) {
+        try {
+            escrever(r.n, r.marca);
+            ADD_FAILURE() << r.n << " " << r.marca << ": a refused write reported as done";
+        } catch (const ErroBanco& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(r.mensagem), Qt::CaseInsensitive))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(gravadas(), 5) << r.marca;
+        EXPECT_EQ(l.amb.contar(bo, QStringLiteral("SELECT COUNT(*) FROM TST_ESCRITA WHERE N = 6")), 0);
+        EXPECT_EQ(transacoesDoServico(), 0) << r.marca;
+        EXPECT_EQ(l.anexosDoProcesso(), 1) << r.marca;
+        escrever(r.n + 10);
+        EXPECT_EQ(gravadas(), 6) << r.marca;
+        l.amb.executar(bo, QStringLiteral("DELETE FROM TST_ESCRITA WHERE N = ?"), {r.n + 10});
+    }
+}
