@@ -451,6 +451,11 @@ CREATE INDEX IX_TAB_FLUXO_CUPOM ON TAB_FLUXO (COD_LOJA, DTA_ENTRADA, NUM_PDV, NU
 -- cycle: without this index each look-up reads every receivable of the store, and the
 -- service slows down as the table grows (a store-month: from 49 to 28 receipts/s).
 CREATE INDEX IX_TAB_FLUXO_EMISSAO ON TAB_FLUXO (COD_LOJA, DTA_EMISSAO);
+-- The day row of a synthetic entity is counted and rewritten at every payment line booked
+-- to it: without an index on its whole key each of those reads every receivable of the
+-- day (of the store, or of the day's customer, who is most of them), and a day's payment
+-- lines get slower as the day goes on (5.5 ms each at 3,000 receipts a day).
+CREATE INDEX IX_TAB_FLUXO_DIA ON TAB_FLUXO (COD_ENTIDADE, COD_PARCEIRO, DTA_EMISSAO, COD_LOJA);
 
 -- Receipt references of titles (a title that settles or groups receipts).
 CREATE TABLE TAB_FLUXO_REFERENCIA (
