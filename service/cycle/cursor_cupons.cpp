@@ -10,7 +10,40 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace dravo {
+
+namespace {
+
+// A receipt's key as the point of sale compares its texts: trailing blanks and case do
+// not count.
+QString chaveJunto(int loja, const QDate& data, const QString& pdv, const QString& cupom)
+{
+    const auto comparavel = [](QString t) {
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t.toCaseFolded();
+    };
+    return QString::number(loja) + QLatin1Char('|') + data.toString(Qt::ISODate) + QLatin1Char('|') + comparavel(pdv)
+           + QLatin1Char('|') + comparavel(cupom);
+}
+
+QString itensJuntos()
+{
+    return QStringLiteral("select * from itens where itens.Estornado = 0 and ")
+           + listaCuponsFrente(QStringLiteral("itens"), CursorCupons::kCuponsPorLeitura)
+           + QStringLiteral(" order by itens.nroloja, itens.dataproc, itens.pdv, itens.nrocupom, itens.item");
+}
+
+QString documentosJuntos()
+{
+    return QStringLiteral("select cupom.nroloja, cupom.dataproc, cupom.pdv, cupom.nrocupom, cupom.CgcCliente as NUM_CPF "
+                          "from cupom where ")
+           + listaCuponsFrente(QStringLiteral("cupom"), CursorCupons::kCuponsPorLeitura);
+}
+
+}  // namespace
 
 bool cursorDeUmaLoja(const FormaCursor& forma)
 {
@@ -75,6 +108,8 @@ void CursorCupons::abrir()
     m_linhas.clear();
     m_posicao = 0;
     m_aberto = false;
+    m_juntos.clear();
+    m_lidosAte = 0;
     QList<ParametroSql> params;
     if (m_umaLoja)
         params.append({QStringLiteral(":NROLOJA"), m_ctx.estado.CodLojaVexa});
@@ -98,6 +133,8 @@ void CursorCupons::fechar()
     m_linhas.clear();
     m_posicao = 0;
     m_aberto = false;
+    m_juntos.clear();
+    m_lidosAte = 0;
     m_detalhes = {};
     m_detalhesOk = false;
 }
@@ -158,6 +195,14 @@ void CursorCupons::aoEntrar()
     m_detalhesOk = false;
     const CupomFrente& c = atual();
     m_ctx.depuracao().definirCupomAtual(c.dataproc, c.pdv, c.nrocupom);
+    if (m_posicao >= m_lidosAte)
+        lerProximosJuntos();
+    std::optional<LidoJunto> junto;
+    if (const auto it = m_juntos.find(chaveJunto(c.nroloja.valor(), c.dataproc, c.pdv, c.nrocupom));
+        it != m_juntos.end()) {
+        junto = std::move(*it);
+        m_juntos.erase(it);  // a receipt entered again reads its rows again
+    }
     Conexao& vexa = m_ctx.DMVexa.vexa();
     // Every point-of-sale condition uses the receipt's own store.
     const QList<ParametroSql> chave{{QStringLiteral(":nroloja"), c.nroloja},
@@ -173,20 +218,28 @@ void CursorCupons::aoEntrar()
         q.finish();
     };
     try {
-        if (m_ctx.estado.vOnline)
-            ler(QStringLiteral("select * from itens where itens.Estornado = 0 and itens.nrocupom = :nrocupom and "
-                               "itens.pdv = :pdv and itens.nroloja = :nroloja and itens.dataproc = :dataproc "
-                               "order by itens.item"),
-                m_detalhes.itens);
+        if (m_ctx.estado.vOnline) {
+            if (junto && junto->itensLidos)
+                m_detalhes.itens = junto->itens;
+            else
+                ler(QStringLiteral("select * from itens where itens.Estornado = 0 and itens.nrocupom = :nrocupom and "
+                                   "itens.pdv = :pdv and itens.nroloja = :nroloja and itens.dataproc = :dataproc "
+                                   "order by itens.item"),
+                    m_detalhes.itens);
+        }
         // The lines of a receipt not carried yet.
-        const QString pagamentos = consultaLinhasPagamento(true);
-        ler(pagamentos, m_detalhes.finalizadoras);
+        if (junto)
+            m_detalhes.finalizadoras = junto->finalizadoras;
+        else
+            ler(consultaLinhasPagamento(true), m_detalhes.finalizadoras);
         if (c.tipooperacao == 6)
             ler(QStringLiteral("select * from itemtroca where itemtroca.nroloja = :nroloja and itemtroca.pdv = :pdv and "
                                "itemtroca.nrocupom = :nrocupom and itemtroca.dataproc = :dataproc"),
                 m_detalhes.trocaPagamento);
         m_detalhes.financeiro = m_detalhes.finalizadoras;
-        {
+        if (junto) {
+            m_detalhes.cpfCnpjCliente = junto->cpfCnpjCliente;
+        } else {
             QSqlQuery& q = vexa.mantida(QStringLiteral("select cupom.CgcCliente as NUM_CPF from cupom where cupom.nroloja = "
                                                        ":nroloja and cupom.nrocupom = :nrocupom and cupom.dataproc = "
                                                        ":dataproc and cupom.pdv = :pdv"))
@@ -231,6 +284,65 @@ void CursorCupons::aoEntrar()
                                .titulo = QStringLiteral("CliCupom - AfterScroll"),
                                .texto = QStringLiteral("Erro na procedure AfterScroll do clientDataSet"),
                                .mensagem = QStringLiteral("Erro : ") + RegistroOcorrencias::textoExcecao(e)});
+    }
+}
+
+void CursorCupons::lerProximosJuntos()
+{
+    const int inicio = m_posicao;
+    const int fim = std::min(quantidade(), inicio + kCuponsPorLeitura);
+    m_lidosAte = fim;
+    m_juntos.clear();  // the rows of receipts passed over go
+    if (fim - inicio < 2)
+        return;  // one receipt reads its own
+    // Always kCuponsPorLeitura keys (the last receipt repeated): one statement text.
+    QList<ParametroSql> chaves;
+    QHash<QString, LidoJunto> juntos;
+    for (int i = 0; i < kCuponsPorLeitura; ++i) {
+        const CupomFrente& c = m_linhas.at(std::min(inicio + i, fim - 1));
+        const QString n = QString::number(i);
+        chaves.append({QStringLiteral(":l") + n, c.nroloja});
+        chaves.append({QStringLiteral(":d") + n, c.dataproc});
+        chaves.append({QStringLiteral(":p") + n, c.pdv});
+        chaves.append({QStringLiteral(":c") + n, c.nrocupom});
+        juntos.insert(chaveJunto(c.nroloja.valor(), c.dataproc, c.pdv, c.nrocupom), LidoJunto{});
+    }
+    Conexao& vexa = m_ctx.DMVexa.vexa();
+    const auto ler = [&](const QString& sql, const auto& guardar) {
+        ConsultaPreparada& consulta = vexa.mantida(sql);
+        QSqlQuery& q = consulta.executar(chaves);
+        int loja = -1, data = -1, pdv = -1, cupom = -1;
+        while (proximaLinha(q)) {
+            const QSqlRecord r = consulta.linha();
+            if (loja < 0) {
+                loja = r.indexOf(QStringLiteral("nroloja"));
+                data = r.indexOf(QStringLiteral("dataproc"));
+                pdv = r.indexOf(QStringLiteral("pdv"));
+                cupom = r.indexOf(QStringLiteral("nrocupom"));
+            }
+            const auto it = juntos.find(chaveJunto(r.value(loja).toInt(), r.value(data).toDate(), r.value(pdv).toString(),
+                                                   r.value(cupom).toString()));
+            if (it != juntos.end())
+                guardar(*it, r);
+        }
+        q.finish();
+    };
+    try {
+        const bool online = m_ctx.estado.vOnline;
+        if (online)
+            ler(itensJuntos(), [](LidoJunto& j, const QSqlRecord& r) { j.itens.append(r); });
+        ler(consultaLinhasPagamentoDeCupons(kCuponsPorLeitura),
+            [](LidoJunto& j, const QSqlRecord& r) { j.finalizadoras.append(r); });
+        ler(documentosJuntos(), [](LidoJunto& j, const QSqlRecord& r) {
+            j.cpfCnpjCliente = r.value(QStringLiteral("NUM_CPF")).toString().trimmed();
+        });
+        for (LidoJunto& j : juntos)
+            j.itensLidos = online;
+        m_juntos = std::move(juntos);
+    } catch (const std::exception& e) {
+        // Each of these receipts reads its own rows when entered, and records what fails there.
+        m_ctx.depuracao().ModoDepuracao(QStringLiteral("Leitura conjunta dos cupons: ")
+                                        + RegistroOcorrencias::textoExcecao(e));
     }
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The receipt cursor: the unread, finished receipts of the point of sale (at most 100,
 // oldest first), copied into memory so that a reconnection cannot take them away, and
-// the detail sets of the receipt under it, loaded each time the cursor enters one.
+// the detail sets of the receipt under it, loaded each time the cursor enters one. The
+// items, unread payment lines and customer document of the next receipts are read
+// together when the cursor enters the first of them (a statement each instead of one
+// per receipt), and handed out receipt by receipt; a receipt they could not be read for
+// reads its own when it is entered, as every receipt did before.
 
 #include "service/core/cupom_frente.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -63,9 +68,23 @@ public:
     // Kind of payment of the receipt's first finance line (1: card with brand and network).
     std::function<int(const CupomFrente&)> TipoFinCupom;
 
+    // How many receipts' rows are read together.
+    static constexpr int kCuponsPorLeitura = 25;
+
 private:
+    struct LidoJunto {
+        bool itensLidos = false;  // read only while online
+        QList<QSqlRecord> itens;
+        QList<QSqlRecord> finalizadoras;
+        QString cpfCnpjCliente;
+    };
     void antesDeMover();
     void aoEntrar();
+    // Reads the rows of the receipts from the current one on (kCuponsPorLeitura of them)
+    // into m_juntos; a failure leaves them to be read receipt by receipt.
+    void lerProximosJuntos();
+    QHash<QString, LidoJunto> m_juntos;  // by chaveJunto
+    int m_lidosAte = 0;                  // position up to which a reading together was tried
     Contexto& m_ctx;
     QString m_consulta;
     bool m_umaLoja = true;

@@ -24,5 +24,12 @@ CupomFrente lerCupomFrente(const QSqlQuery& q);
 // (cupom and fpagtoCupom with lvretaguarda 0), as the cycle reads them; without it every
 // line of the receipt (a rebuild of finance that was carried already).
 QString consultaLinhasPagamento(bool naoLidas);
+// The condition "the row is one of these receipts" on a point-of-sale table with the
+// receipt's key columns: binds :lN, :dN, :pN and :cN (store, date, terminal, receipt)
+// for N from 0 to cupons - 1.
+QString listaCuponsFrente(const QString& tabela, int cupons);
+// The payment lines not carried yet of several receipts (as consultaLinhasPagamento(true)
+// gives each), bound as listaCuponsFrente's, in order of receipt and line.
+QString consultaLinhasPagamentoDeCupons(int cupons);
 
 }  // namespace dravo

@@ -8,6 +8,9 @@
 #include "service/finance/bloqueios.h"
 #include "service/sales/retorno_frente.h"
 
+#include <QRegularExpression>
+#include <QSqlRecord>
+
 #include <gtest/gtest.h>
 
 using namespace dravo;
@@ -117,7 +120,7 @@ TEST(Cursor, DetalhesDoCupomEFalhaDeCarga)
     DRAVO_EXIGE_BANCOS();
     LojaOnline l;
     cupom(l, 1, l.hoje, QStringLiteral("000001"), 1, 0, 1);
-    cupom(l, 1, l.hoje, QStringLiteral("000002"), 1, 0, 1);
+    cupom(l, 1, l.hoje, QStringLiteral("000002"), 1, 0, 6);  // a payment exchange: its own read, when entered
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, Estornado) VALUES (1, '001', ?, '000001', 1, 0), (1, '001', ?, '000001', 2, 1)"),
                    {l.hoje, l.hoje});
     l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, valor) VALUES (1, '001', ?, '000001', 1, 1, 10)"),
@@ -131,7 +134,7 @@ TEST(Cursor, DetalhesDoCupomEFalhaDeCarga)
     EXPECT_EQ(c.detalhes().Finaliz, QStringLiteral("01"));
 
     // The next receipt's sets cannot be read: nothing of the previous receipt stays.
-    l.amb.executar(l.amb.mov(), QStringLiteral("DROP TABLE cheques"));
+    l.amb.executar(l.amb.mov(), QStringLiteral("DROP TABLE itemtroca"));
     ASSERT_TRUE(c.proximo());
     EXPECT_FALSE(c.detalhesCarregados());
     EXPECT_TRUE(c.detalhes().itens.isEmpty());
@@ -279,4 +282,68 @@ TEST(Bloqueios, EstoqueEFinanceiro)
     EXPECT_FALSE(BloqueiaFechMensal(*l.s, 2, LojaPraxal(1), QDate(2026, 6, 30), &falhou));
     EXPECT_TRUE(falhou);
     EXPECT_EQ(l.porta.ocorrencias.last().titulo, QStringLiteral("BloqueiaFechMensal"));
+}
+
+TEST(Cursor, DetalhesDosProximosCuponsLidosJuntos)
+{
+    DRAVO_EXIGE_BANCOS();
+    LojaOnline l;
+    // Three receipts, as each would read its own: a reversed item and a payment line
+    // already carried left out, a customer's document, a receipt with nothing.
+    for (const char* n : {"000001", "000002", "000003"})
+        cupom(l, 1, l.hoje, QLatin1String(n), 1, 0, 1);
+    l.amb.executar(l.amb.mov(), QStringLiteral("UPDATE cupom SET CgcCliente = '12345678909 ' WHERE nrocupom = '000001'"));
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO itens (nroloja, pdv, dataproc, nrocupom, item, Estornado) VALUES "
+                                               "(1, '001', ?, '000001', 1, 0), (1, '001', ?, '000001', 2, 1), "
+                                               "(1, '001', ?, '000003', 1, 0), (1, '001', ?, '000003', 2, 0)"),
+                   {l.hoje, l.hoje, l.hoje, l.hoje});
+    l.amb.executar(l.amb.mov(), QStringLiteral("INSERT INTO fpagtoCupom (nroloja, pdv, dataproc, nrocupom, sequencia, codfpagto, "
+                                               "valor, lvretaguarda) VALUES (1, '001', ?, '000001', 1, 1, 10, 0), "
+                                               "(1, '001', ?, '000001', 2, 2, 5, 1), (1, '001', ?, '000003', 1, 3, 7, 0)"),
+                   {l.hoje, l.hoje, l.hoje});
+    QStringList lidas;
+    l.s->DMVexa.vexa().aoExecutar = [&](const QString& sql) { lidas << sql; };
+    const auto detalhes = [&] {
+        CursorCupons c(*l.s);
+        c.SetSQL([] { return 0; });
+        c.abrir();
+        QStringList d;
+        for (bool ok = c.primeiro(); ok; ok = c.proximo()) {
+            EXPECT_TRUE(c.detalhesCarregados()) << c.atual().nrocupom.toStdString();
+            QStringList itens, linhas;
+            for (const QSqlRecord& r : c.detalhes().itens)
+                itens << r.value(QStringLiteral("item")).toString();
+            for (const QSqlRecord& r : c.detalhes().finalizadoras)
+                linhas << r.value(QStringLiteral("sequencia")).toString() + QLatin1Char(':')
+                              + r.value(QStringLiteral("codfpagto")).toString();
+            d << QStringLiteral("%1 itens=%2 linhas=%3 cpf=%4 fin=%5")
+                     .arg(c.atual().nrocupom, itens.join(QLatin1Char(',')), linhas.join(QLatin1Char(',')),
+                          c.detalhes().cpfCnpjCliente, c.detalhes().Finaliz);
+        }
+        return d;
+    };
+    const QStringList esperado{QStringLiteral("000001 itens=1 linhas=1:1 cpf=12345678909 fin=01"),
+                               QStringLiteral("000002 itens= linhas= cpf= fin="),
+                               QStringLiteral("000003 itens=1,2 linhas=1:3 cpf= fin=03")};
+    EXPECT_EQ(detalhes(), esperado);
+    const auto porCupom = [&](const char* inicio) {
+        return lidas.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(inicio))).size();
+    };
+    EXPECT_EQ(porCupom("select \\* from itens"), 1) << lidas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(porCupom("select fpagtoCupom\\.\\*"), 1);
+    EXPECT_EQ(porCupom("select cupom\\.(CgcCliente|nroloja)"), 1);
+
+    // When they cannot be read together, each receipt reads its own and records its failure.
+    l.amb.executar(l.amb.mov(), QStringLiteral("DROP TABLE cheques"));
+    lidas.clear();
+    CursorCupons c(*l.s);
+    c.SetSQL([] { return 0; });
+    c.abrir();
+    ASSERT_TRUE(c.primeiro());
+    EXPECT_FALSE(c.detalhesCarregados());
+    ASSERT_FALSE(l.porta.ocorrencias.isEmpty());
+    EXPECT_EQ(l.porta.ocorrencias.last().titulo, QStringLiteral("CliCupom - AfterScroll"));
+    EXPECT_EQ(porCupom("select \\* from itens where itens.Estornado = 0 and itens.nrocupom"), 1)
+        << "the receipt read its own: " << lidas.join(QLatin1Char('\n')).toStdString();
+    l.s->DMVexa.vexa().aoExecutar = nullptr;
 }
