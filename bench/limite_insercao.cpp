@@ -152,13 +152,18 @@ ResultadoLimite LimiteInsercao::repetirDia(const QDate& dia)
     }
     // Which point-of-sale rows of each receipt and terminal the service marked read.
     QHash<qint64, QList<const char*>> marcas;
+    // Each table's receipt number as it keeps it (a text): bound as such, so that its key serves.
+    QHash<QString, QString> numeroNaTabela;
     for (const char* tabela : kMarcasCupom) {
         QSqlQuery q = rodar(frente, QStringLiteral("SELECT DISTINCT pdv, nrocupom FROM %1 WHERE nroloja = 1 AND dataproc = ? "
                                                    "AND lvretaguarda = 1")
                                         .arg(QLatin1String(tabela)),
                             {dia});
-        while (q.next())
-            marcas[chave(q.value(0).toInt(), q.value(1).toInt())].append(tabela);
+        while (q.next()) {
+            const qint64 k = chave(q.value(0).toInt(), q.value(1).toInt());
+            marcas[k].append(tabela);
+            numeroNaTabela.insert(QLatin1String(tabela) + QLatin1Char('|') + QString::number(k), q.value(1).toString());
+        }
     }
     QList<std::pair<int, int>> retiradas;  // terminal, withdrawal
     {
@@ -177,11 +182,23 @@ ResultadoLimite LimiteInsercao::repetirDia(const QDate& dia)
         while (q.next())
             marcasDia[tabela].append(q.value(0).toInt());
     }
-    for (const char* tabela : {"cupom", "fpagtoCupom", "receb_diversos", "contravale", "itemRetirada", "aberturas",
-                               "fechamentos", "cupom_suprimentos", "ecf"})
+    static const char* const kTabelasMarcadas[] = {"cupom", "fpagtoCupom", "receb_diversos", "contravale", "itemRetirada",
+                                                   "aberturas", "fechamentos", "cupom_suprimentos", "ecf"};
+    const auto marcadas = [&](const char* tabela) {
+        QSqlQuery q = rodar(frente, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE nroloja = 1 AND dataproc = ? AND "
+                                                   "lvretaguarda = 1")
+                                        .arg(QLatin1String(tabela)),
+                            {dia});
+        q.next();
+        return q.value(0).toLongLong();
+    };
+    QHash<QString, qint64> marcadasPeloServico;
+    for (const char* tabela : kTabelasMarcadas) {
+        marcadasPeloServico.insert(QLatin1String(tabela), marcadas(tabela));
         rodar(frente, QStringLiteral("UPDATE %1 SET lvretaguarda = 0 WHERE nroloja = 1 AND dataproc = ? AND lvretaguarda = 1")
                           .arg(QLatin1String(tabela)),
               {dia});
+    }
 
     // The writing, timed.
     ResultadoLimite r;
@@ -232,7 +249,7 @@ ResultadoLimite LimiteInsercao::repetirDia(const QDate& dia)
             marcar(QStringLiteral("UPDATE %1 SET lvretaguarda = 1 WHERE nroloja = 1 AND pdv = ? AND dataproc = ? AND "
                                   "nrocupom = ?")
                        .arg(QLatin1String(tabela)),
-                   {pdvTexto, dia, cupom});
+                   {pdvTexto, dia, numeroNaTabela.value(QLatin1String(tabela) + QLatin1Char('|') + QString::number(k))});
         conferir(frente.commit(), frente, "limite: confirmação do frente");
         ++r.cupons;
     }
@@ -252,6 +269,14 @@ ResultadoLimite LimiteInsercao::repetirDia(const QDate& dia)
     r.segundos = t.elapsed() / 1000.0;
     r.cpu = segundosCpu() - cpuAntes;
 
+    // The same point-of-sale rows are marked read again.
+    for (const char* tabela : kTabelasMarcadas)
+        if (marcadas(tabela) != marcadasPeloServico.value(QLatin1String(tabela)))
+            throw std::runtime_error(QStringLiteral("limite: %1 de %2 tem %3 linhas marcadas pelo serviço e %4 pelo limite")
+                                         .arg(QLatin1String(tabela), dia.toString(Qt::ISODate))
+                                         .arg(marcadasPeloServico.value(QLatin1String(tabela)))
+                                         .arg(marcadas(tabela))
+                                         .toStdString());
     // Both back offices now hold the same rows of the day.
     for (const TabelaCopiada& tc : kTabelas) {
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?%3")
